@@ -57,20 +57,23 @@ void ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
 
 // [page /Fit ...]: the page when the first element is a page reference the
 // document knows, the fit type and its numbers (null or a non-number leaves
-// the field). A first element that is no reference sets nothing.
-void ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
-  if (!array.IsArray() || array.size() == 0) return;
+// the field). A first element that is no reference sets nothing. The first
+// element names the page object and is taken as written; the others are
+// values, taken resolved.
+void ReadExplicitDest(DocContextTD* ctx, const ResolvedValue& array, DestinationTD* dest) {
+  if (!array->IsArray() || array->size() == 0) return;
+  const PdfValue& page = (*array)[0];
   // A remote destination names its page by number: no page and no fit here.
-  if (!array[0].IsRef()) return;
-  if (array[0].AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, array[0].AsRef());
-  const PdfValue& fit = array[1];
-  if (!fit.IsName()) return;
+  if (!page.IsRef()) return;
+  if (page.AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, page.AsRef());
+  const ResolvedValue fit = array.At(1);
+  if (!fit->IsName()) return;
   for (const FitRow& row : kFits) {
-    if (fit.Text() != row.name) continue;
+    if (fit->Text() != row.name) continue;
     if (row.fitType != 0) dest->fitType = row.fitType;
     for (size_t i = 0; i < 4 && row.fields[i] != nullptr; ++i) {
-      const PdfValue& number = array[2 + i];
-      if (number.IsNumber()) dest->*row.fields[i] = FiniteFloat(number);
+      const ResolvedValue number = array.At(2 + i);
+      if (number->IsNumber()) dest->*row.fields[i] = FiniteFloat(*number);
     }
     break;
   }
@@ -80,7 +83,7 @@ void ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* d
 Status ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
   const ResolvedValue array = held->IsArray() ? held : held.GetArray("D");
   if (array.unreached()) return array.reach();
-  ReadExplicitDest(ctx, *array, dest);
+  ReadExplicitDest(ctx, array, dest);
   return Status::kOk;
 }
 
@@ -107,7 +110,8 @@ Status ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedVal
     ObjRefTD target{};
     LookupNamedDestination(ctx, name.c_str(), &target);
     if (target.objectNumber > 0) (void)ReadDestObject(ctx, target, dest);
-    else if (const PdfValue* array = LookupNamedDestinationArray(ctx->doc, name.c_str())) ReadExplicitDest(ctx, *array, dest);
+    else if (const PdfValue* inPlace = LookupNamedDestinationArray(ctx->doc, name.c_str()))
+      (void)ReadHeldDestination(ctx, ResolvedValue(nullptr, inPlace, ObjRefTD{}, ctx), dest);
     return Status::kOk;
   }
   return ReadHeldDestination(ctx, held, dest);

@@ -52,8 +52,15 @@
 // Embedded-file name-tree keys and the file specifications they name: a
 // key's place among equal keys, and a specification's first key, are found
 // without walking the others (a tree may hold one key a million times).
+// A file specification a key names: its object, or the dictionary the tree
+// writes in place (object then the node object that holds it).
+struct EmbeddedFileSpecTD {
+  ObjRefTD object{};
+  std::shared_ptr<const PdfValue> inPlace;
+};
+
 struct EmbeddedFileNamesTD {
-  std::map<std::string, std::vector<ObjRefTD>> byKey;  // equal keys in the order they were entered
+  std::map<std::string, std::vector<EmbeddedFileSpecTD>> byKey;  // equal keys in the order they were entered
   // Each specification's first entry in key order: its key and place.
   std::map<std::pair<int32_t, int32_t>, std::pair<std::string, int32_t>> firstEntry;
   void clear() {
@@ -76,7 +83,7 @@ struct DocumentModelTD : ContentModelTD {
   PaperInfoTD paperInfo{};         // geometry of the page begun last
   EmbeddedFileNamesTD embeddedFileNames;
   std::map<std::string, ObjRefTD> namedDestinations;
-  std::map<std::string, PdfValue> namedDestinationArrays;  // destinations the name tree holds in place
+  std::map<std::string, PdfValue> namedDestinationArrays;  // destinations the name tree writes in place
   EmbeddedFileListTD embeddedFiles{};
   std::string baseUri;
   bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)

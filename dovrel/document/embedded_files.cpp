@@ -114,12 +114,14 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
   if (equal == byKey.end() || equal->second.empty()) return Status::kNoKey;
   // An index past the equal keys takes the last.
   const size_t last = equal->second.size() - 1;
-  const ObjRefTD fileSpec = equal->second[key->index > 0 ? std::min(static_cast<size_t>(key->index), last) : 0];
+  const EmbeddedFileSpecTD& fileSpec = equal->second[key->index > 0 ? std::min(static_cast<size_t>(key->index), last) : 0];
 
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);
+  // One written in place in the tree reads as the same dictionary by reference.
+  const std::shared_ptr<const PdfValue> body =
+      fileSpec.inPlace != nullptr ? fileSpec.inPlace : LoadObject(ctx, fileSpec.object, &reached);
   if (!Ok(reached)) return reached;
-  const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec, ctx) : ResolvedValue();
+  const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec.object, ctx) : ResolvedValue();
   // The /UF names the file when it is not empty, else the /F.
   size_t nameLength = 0;
   if (spec->IsDict()) {

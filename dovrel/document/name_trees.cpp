@@ -105,10 +105,9 @@ class NameTreeWalk {
       const bool nested = names->IsDict() && depth < kMaxTreeDepth;
       const Status r = nested ? NamesNode(*names, HolderOf(names, holder), depth + 1) : Status::kOk;
       if (!Ok(r)) return r;
-      if (!names->IsDict()) ReadDestinationPairs(*names);
+      if (!names->IsDict()) ReadDestinationPairs(names);
     }
-    if (kids->IsArray() && CountReferences(*kids) > 0)
-      return ReadKids(*kids, HolderOf(kids, holder), depth, &NameTreeWalk::NamesNode);
+    if (kids->IsArray()) return ReadKids(*kids, HolderOf(kids, holder), depth, &NameTreeWalk::NamesNode);
     return Status::kOk;
   }
 
@@ -121,57 +120,67 @@ class NameTreeWalk {
       const Status r = ReadKids(*kids, HolderOf(kids, holder), depth, &NameTreeWalk::EmbeddedFilesNode);
       if (!Ok(r)) return r;
     }
-    if (within.Has("Names")) return ReadEmbeddedFilePairs(*within.Get("Names"));
+    if (within.Has("Names")) return ReadEmbeddedFilePairs(within.Get("Names"), holder);
     return Status::kOk;
   }
 
-  static size_t CountReferences(const PdfValue& array) {
-    size_t count = 0;
-    for (const PdfValue& element : array.Items()) count += element.IsRef() ? 1 : 0;
-    return count;
-  }
-
-  // The first kids, as many as the array holds references.
+  // Every kid: a node by reference or written in place (anything else reads
+  // as an empty node).
   Status ReadKids(const PdfValue& kids, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
-    const size_t count = CountReferences(kids);
-    for (size_t i = 0; i < count && i < kids.size(); ++i) {
-      const Status r = Node(kids[i], holder, depth, reader);
+    for (const PdfValue& kid : kids.Items()) {
+      const Status r = Node(kid, holder, depth, reader);
       if (!Ok(r)) return r;
     }
     return Status::kOk;
   }
 
-  // The pairs of a /Dests node's /Names array: an empty or missing key, or
-  // a value that is no reference, ends them; a key met again keeps its
-  // first reference.
-  void ReadDestinationPairs(const PdfValue& names) {
-    for (size_t i = 0; names.IsArray() && i + 1 < names.size() && Charge(); i += 2) {
-      std::string key = names[i].IsString() ? names[i].Text() : std::string();
+  // The key of a pair, followed when written by reference; null when it is
+  // no string.
+  static const std::string* PairKey(const ResolvedValue& key) { return key->IsString() ? &key->Text() : nullptr; }
+
+  // The pairs of a /Dests node's /Names array. A value by reference is kept
+  // as its reference, one written in place (an array, or a dictionary with
+  // /D) as the value; a pair whose key is no string, is empty or whose
+  // value is neither is passed over. A key met again keeps its first value.
+  void ReadDestinationPairs(const ResolvedValue& names) {
+    for (size_t i = 0; names->IsArray() && i + 1 < names->size() && Charge(); i += 2) {
+      const ResolvedValue keyValue = names.At(i);
+      const std::string* written = PairKey(keyValue);
+      if (written == nullptr) continue;
+      std::string key = *written;
       int32_t n = static_cast<int32_t>(std::min<size_t>(key.size(), INT32_MAX));
       UnescapeUtf16String(&key, &n);
       key.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(key.size()))));
-      if (key.empty()) return;
-      const PdfValue& value = names[i + 1];
-      if (value.IsArray()) {
-        // Written in place: kept as the value, since no object holds it.
-        ctx_->doc.namedDestinationArrays.emplace(std::move(key), value);
+      if (key.empty() || ctx_->doc.namedDestinations.count(key) != 0 ||
+          ctx_->doc.namedDestinationArrays.count(key) != 0)
         continue;
+      const PdfValue& value = (*names)[i + 1];
+      if (value.IsRef() && value.AsRef().objectNumber > 0) {
+        ctx_->doc.namedDestinations.emplace(std::move(key), value.AsRef());
+      } else if (value.IsArray() || value.IsDict()) {
+        // No object holds it: kept as the value.
+        ctx_->doc.namedDestinationArrays.emplace(std::move(key), value);
       }
-      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
-      ctx_->doc.namedDestinations.emplace(std::move(key), value.AsRef());
     }
   }
 
-  // The pairs of an /EmbeddedFiles node's /Names array: a key that is no
-  // string, or a value that is no reference, ends them. The key is taken as
-  // its string value holds it (no UTF-16 backslash step).
-  Status ReadEmbeddedFilePairs(const PdfValue& names) {
-    for (size_t i = 0; names.IsArray() && i + 1 < names.size() && Charge(); i += 2) {
-      if (!names[i].IsString()) return Status::kOk;
-      std::string key = names[i].Text();
-      const PdfValue& value = names[i + 1];
-      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
-      const Status r = AddNameTreeEntry(ctx_, key, value.AsRef().objectNumber, value.AsRef().generation);
+  // The pairs of an /EmbeddedFiles node's /Names array (node object
+  // holder): a value by reference or a file specification written in place.
+  // A pair whose key is no string or whose value is neither is passed over.
+  // The key is taken as its string value holds it (no UTF-16 backslash step).
+  Status ReadEmbeddedFilePairs(const ResolvedValue& names, const ObjRefTD& holder) {
+    for (size_t i = 0; names->IsArray() && i + 1 < names->size() && Charge(); i += 2) {
+      const ResolvedValue keyValue = names.At(i);
+      const std::string* written = PairKey(keyValue);
+      if (written == nullptr) continue;
+      std::string key = *written;
+      const PdfValue& value = (*names)[i + 1];
+      Status r = Status::kOk;
+      if (value.IsRef() && value.AsRef().objectNumber > 0) {
+        r = AddNameTreeEntry(ctx_, key, value.AsRef().objectNumber, value.AsRef().generation);
+      } else if (value.IsDict()) {
+        r = AddNameTreeEntry(ctx_, key, HolderOf(names, holder), value);
+      }
       if (!Ok(r)) return r;
     }
     return Status::kOk;
@@ -235,7 +244,9 @@ Status ReadDestsDictionary(DocContextTD* ctx) {
   return Status::kOk;
 }
 
-Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
+namespace {
+
+Status AddEmbeddedFile(DocContextTD* ctx, std::string& key, EmbeddedFileSpecTD spec) {
   if (!key.empty()) {
     int32_t n = key.size() < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(key.size()) : INT32_MAX;
     ConvertTextString(&key, ctx->doc, &n, "ISO-10646-UCS-2");
@@ -264,15 +275,30 @@ Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumbe
     element.length = static_cast<int32_t>(key.size());
   }
   EmbeddedFileNamesTD& names = ctx->doc.embeddedFileNames;
-  std::vector<ObjRefTD>& equal = names.byKey[key];
+  std::vector<EmbeddedFileSpecTD>& equal = names.byKey[key];
   const int32_t place = static_cast<int32_t>(equal.size() < static_cast<size_t>(INT32_MAX) ? equal.size() : INT32_MAX);
   element.index = key.empty() ? 0 : place;
-  equal.push_back(ObjRefTD{objectNumber, generation});  // after its equal keys
-  const auto [first, added] = names.firstEntry.try_emplace({objectNumber, generation}, key, place);
-  if (!added && key < first->second.first) first->second = {key, place};
+  const ObjRefTD object = spec.object;
+  const bool byReference = spec.inPlace == nullptr;
+  equal.push_back(std::move(spec));  // after its equal keys
+  if (byReference) {
+    // Annotations find a specification by its object: one in place has none.
+    const auto [first, added] = names.firstEntry.try_emplace({object.objectNumber, object.generation}, key, place);
+    if (!added && key < first->second.first) first->second = {key, place};
+  }
   list.keys[list.count++] = element;
   (void)bytes.release();
   return Status::kOk;
+}
+
+}  // namespace
+
+Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
+  return AddEmbeddedFile(ctx, key, EmbeddedFileSpecTD{ObjRefTD{objectNumber, generation}, nullptr});
+}
+
+Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, const ObjRefTD& holder, const PdfValue& inPlace) {
+  return AddEmbeddedFile(ctx, key, EmbeddedFileSpecTD{holder, std::make_shared<const PdfValue>(inPlace)});
 }
 
 void LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {

@@ -34,14 +34,17 @@ Status ReadDestsDictionary(DocContextTD* ctx);
 // appended to the key list. kOk, or kNoMemory when the list cannot grow
 // (nothing is added then).
 Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation);
+// The same for a file specification the tree writes in place, inside node
+// object `holder`.
+Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, const ObjRefTD& holder, const PdfValue& inPlace);
 
 // Finds a named destination (name: zero-terminated bytes as the tree holds
 // them); out is written only when found. Reads the catalog's name trees
 // first when they were not read yet.
 void LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
 
-// A named destination the tree writes in place (an explicit array); null
-// when the name has none. Reads no tree: LookupNamedDestination does.
+// A named destination the tree writes in place (an explicit array or a
+// dictionary with /D); null when the name has none. Reads no tree: LookupNamedDestination does.
 const PdfValue* LookupNamedDestinationArray(const DocumentModelTD& doc, const char* name);
 
 // File end: empties the name maps and frees the key list with its bytes.

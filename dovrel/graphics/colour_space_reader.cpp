@@ -58,12 +58,14 @@ bool Reachable(FileContextTD* file, const PdfValue& value) {
 // Up to `count` numbers of a number or array, references followed: the
 // numbers in order, a nested container's numbers ending the read (its
 // closing bracket did). Other values leave values as they are.
-int32_t CollectFloats(const PdfValue& array, float* values, int32_t count, int32_t stored, bool* closed, int32_t depth) {
-  for (const PdfValue& element : array.Items()) {
+int32_t CollectFloats(const ResolvedValue& array, float* values, int32_t count, int32_t stored, bool* closed,
+                      int32_t depth) {
+  for (size_t i = 0; i < array->size(); ++i) {
     if (stored >= count) return stored;
-    if (element.IsNumber()) {
-      values[stored++] = element.AsFloat();
-    } else if (element.IsArray() && depth < kMaxSpaceNesting) {
+    const ResolvedValue element = array.At(i);
+    if (element->IsNumber()) {
+      values[stored++] = element->AsFloat();
+    } else if (element->IsArray() && depth < kMaxSpaceNesting) {
       stored = CollectFloats(element, values, count, stored, closed, depth + 1);
       *closed = true;
     }
@@ -78,7 +80,7 @@ void ReadFloats(const ResolvedValue& v, float* values, int32_t count) {
     values[0] = v->AsFloat();
   } else if (v->IsArray()) {
     bool closed = false;
-    (void)CollectFloats(*v, values, count, 0, &closed, 0);
+    (void)CollectFloats(v, values, count, 0, &closed, 0);
   }
 }
 
@@ -176,9 +178,9 @@ Status ReadSpaceValue(const ColorReadTD& run, const PdfValue& value, const ObjRe
 void ReadSeparationSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   const size_t target = run.colour.colorSpaces.size() - 1;
   const auto separation = [&run, target]() -> SeparationTD& { return *run.colour.colorSpaces[target].separation; };
-  const PdfValue& colorant = array[next];
+  const ResolvedValue colorant = Resolve(run.file, array[next]);
   if (separation().info.colorantName[0] == '\0') {
-    std::string name = colorant.IsName() ? colorant.Text() : std::string();
+    std::string name = colorant->IsName() ? colorant->Text() : std::string();
     DecodeNameEscapes(name);
     const size_t n = std::min(name.size(), sizeof(separation().info.colorantName) - 1);
     std::memcpy(separation().info.colorantName, name.data(), n);

@@ -81,7 +81,7 @@ class DeviceNReader {
       if (names->size() > static_cast<size_t>(kMaxDeviceNColorants)) return false;
       colorants.assign(names->size(), ColorantTD{});
       for (size_t i = 0; i < names->size(); ++i) {
-        const std::string name = ColorantName((*names)[i]);
+        const std::string name = ColorantName(*names.At(i));
         std::memcpy(colorants[i].name, name.data(), name.size());
       }
     }

@@ -48,16 +48,17 @@ class DepthScope {
   int32_t* depth_;
 };
 
-// The numbers of an array value: a container met inside gives its numbers
-// and ends the read.
-bool CollectNumbers(FileContextTD* file, const PdfValue& value, std::vector<float>* values, int32_t depth) {
-  for (const PdfValue& element : value.Items()) {
-    if (element.IsNumber()) {
-      if (values->size() < kMaxArrayValues) values->push_back(element.AsFloat());
+// The numbers of an array value, each element resolved: a container met
+// inside gives its numbers and ends the read.
+bool CollectNumbers(const ResolvedValue& value, std::vector<float>* values, int32_t depth) {
+  for (const PdfValue& written : value->Items()) {
+    const ResolvedValue element = value.Follow(written);
+    if (element->IsNumber()) {
+      if (values->size() < kMaxArrayValues) values->push_back(element->AsFloat());
       continue;
     }
-    if ((element.IsArray() || element.IsDict()) && depth < kMaxFunctionDepth) {
-      CollectNumbers(file, element, values, depth + 1);
+    if ((element->IsArray() || element->IsDict()) && depth < kMaxFunctionDepth) {
+      CollectNumbers(element, values, depth + 1);
       return false;
     }
   }
@@ -78,7 +79,7 @@ Status ReadArray(FileContextTD* file, const PdfValue& value, std::vector<float>*
   if (!Reachable(file, value)) return Status::kRead;
   values->clear();
   const ResolvedValue array = Resolve(file, value);
-  if (array->IsArray()) (void)CollectNumbers(file, *array, values, 0);
+  if (array->IsArray()) (void)CollectNumbers(array, values, 0);
   return Status::kOk;
 }
 

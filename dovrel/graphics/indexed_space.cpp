@@ -189,7 +189,8 @@ Status ReadIndexedSpace(const ColorReadTD& run, const PdfValue& array, size_t ne
   int32_t family = CS_NONE;
   if (base.IsArray()) {
     // An array base is known by its first element only.
-    if (base[0].IsName()) GetColorSpaceFamily(&family, base[0].Text());
+    if (const ResolvedValue first = Resolve(run.file, base[0]); first->IsName())
+      GetColorSpaceFamily(&family, first->Text());
     size_t after = 1;
     if (family == CS_ICCBASED && base[1].IsRef() && base[1].AsRef().objectNumber > 0) {
       // The profile goes with the Indexed record, which stays Indexed; a
@@ -235,19 +236,22 @@ Status ReadIndexedSpace(const ColorReadTD& run, const PdfValue& array, size_t ne
 
   // hival, not trusted: the table bounds the palette.
   int32_t hival = 255;
-  const PdfValue& high = array[next + 1];
-  if (high.IsNumber()) hival = high.AsInt32();
+  const ResolvedValue high = Resolve(run.file, array[next + 1]);
+  if (high->IsNumber()) hival = high->AsInt32();
   self().indexed->info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
 
   // The lookup: a string or a stream.
   OwnedByteBuffer table;
   const PdfValue& lookup = array[next + 2];
+  // A string behind a reference is read as one in place (decrypted with
+  // the key of the object that holds it).
+  const ResolvedValue lookupValue = Resolve(run.file, lookup);
   Status r = Status::kOk;
-  if (lookup.IsRef()) {
+  if (lookup.IsRef() && !lookupValue->IsString()) {
     if (!Ok(LoadStreamValue(run.file, lookup, table.get()))) table = OwnedByteBuffer();
-  } else if (lookup.IsString() && !lookup.Text().empty()) {
+  } else if (lookupValue->IsString() && !lookupValue->Text().empty()) {
     // Parsed with the key of the object holding the array, as read in place.
-    const std::string& bytes = lookup.Text();
+    const std::string& bytes = lookupValue->Text();
     r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (!Ok(r) && r != Status::kNoMemory) r = Status::kOk;
     if (!Ok(r)) return r;

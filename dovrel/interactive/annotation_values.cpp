@@ -28,12 +28,13 @@ const NamedCode kLineEndings[] = {
     {"ClosedArrow", 6}, {"ROpenArrow", 7},  {"RClosedArrow", 8}, {"Slash", 9},
 };
 
-void CollectNumbers(const PdfValue& array, int32_t depth, std::vector<float>* numbers) {
-  for (const PdfValue& element : array.Items()) {
+void CollectNumbers(const ResolvedValue& array, int32_t depth, std::vector<float>* numbers) {
+  for (size_t i = 0; i < array->size(); ++i) {
     if (numbers->size() >= kMaxAnnotListValues) return;
-    if (element.IsNumber()) {
-      numbers->push_back(FiniteFloat(element));
-    } else if (element.IsArray() && depth < kMaxPointListDepth) {
+    const ResolvedValue element = array.At(i);
+    if (element->IsNumber()) {
+      numbers->push_back(FiniteFloat(*element));
+    } else if (element->IsArray() && depth < kMaxPointListDepth) {
       CollectNumbers(element, depth + 1, numbers);
     }
   }
@@ -98,7 +99,7 @@ Status ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots
     if (code != 0) codes[slot++] = code;
   };
   if (names->IsArray()) {
-    for (const PdfValue& name : names->Items()) take(name);
+    for (size_t i = 0; i < names->size(); ++i) take(*names.At(i));
   } else {
     take(*names);
   }
@@ -109,9 +110,9 @@ Status ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers) {
   const ResolvedValue& array = value;
   const Status r = ReachCode(array);
   if (!Ok(r) || !array->IsArray()) return r;
-  for (const PdfValue& element : array->Items()) {
+  for (size_t i = 0; i < array->size(); ++i) {
     if (numbers->size() >= kMaxAnnotListValues) break;
-    if (element.IsNumber()) numbers->push_back(FiniteFloat(element));
+    if (const ResolvedValue element = array.At(i); element->IsNumber()) numbers->push_back(FiniteFloat(*element));
   }
   return Status::kOk;
 }
@@ -121,7 +122,7 @@ Status ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* poin
   const Status r = ReachCode(array);
   if (!Ok(r) || !array->IsArray()) return r;
   std::vector<float> numbers;
-  CollectNumbers(*array, 0, &numbers);
+  CollectNumbers(array, 0, &numbers);
   points->reserve(points->size() + numbers.size() / 2);
   for (size_t i = 0; i + 1 < numbers.size(); i += 2) points->push_back(AnnotPointTD{numbers[i], numbers[i + 1]});
   return Status::kOk;

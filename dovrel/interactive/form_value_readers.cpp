@@ -35,34 +35,39 @@ Status Append(ByteBufferTD* out, const std::string& bytes) {
 Status ReachCode(const ResolvedValue& value) { return value.unreached() ? value.reach() : Status::kOk; }
 
 // The numbers of an array, nested arrays flattened, at most `limit` kept;
-// *seen counts them all (up to limit + 1).
-void CollectNumbers(const PdfValue& array, size_t limit, std::vector<float>* numbers, size_t* seen, int depth) {
+// *seen counts them all (up to limit + 1). Elements are taken resolved.
+void CollectNumbers(const ResolvedValue& array, size_t limit, std::vector<float>* numbers, size_t* seen, int depth) {
   if (depth > 8) return;  // colours do not nest; a deeper array adds nothing
-  for (const PdfValue& element : array.Items()) {
+  for (size_t i = 0; i < array->size(); ++i) {
     if (*seen > limit) return;
-    if (element.IsArray()) {
+    const ResolvedValue element = array.At(i);
+    if (element->IsArray()) {
       CollectNumbers(element, limit, numbers, seen, depth + 1);
-    } else if (element.IsNumber()) {
+    } else if (element->IsNumber()) {
       ++*seen;
-      if (numbers->size() < limit) numbers->push_back(FiniteFloat(element));
+      if (numbers->size() < limit) numbers->push_back(FiniteFloat(*element));
     }
   }
 }
+
+// Element i as a number; 0 for anything else, as an absent one reads.
+float FloatAt(const ResolvedValue& array, size_t i) { return FiniteFloat(*array.At(i)); }
 
 Status ReadFloats(const ResolvedValue& array, float* out, size_t n) {
   if (const Status r = ReachCode(array); !Ok(r)) return r;
   if (!array->IsArray()) return Status::kOk;
   const size_t count = std::min(n, array->size());
-  for (size_t i = 0; i < count; ++i) out[i] = FiniteFloat((*array)[i]);
+  for (size_t i = 0; i < count; ++i) out[i] = FloatAt(array, i);
   return Status::kOk;
 }
 
-void ReadDashLengths(const PdfValue& array, BorderStyleTD* border) {
+void ReadDashLengths(const ResolvedValue& array, BorderStyleTD* border) {
   border->dashCount = 0;
-  for (const PdfValue& element : array.Items()) {
-    if (!element.IsNumber()) continue;
+  for (size_t i = 0; i < array->size(); ++i) {
+    const ResolvedValue element = array.At(i);
+    if (!element->IsNumber()) continue;
     if (border->dashCount >= kMaxDashCount) break;
-    border->dash[border->dashCount++] = FiniteFloat(element);
+    border->dash[border->dashCount++] = FiniteFloat(*element);
   }
 }
 
@@ -205,7 +210,7 @@ Status ReadColorArray(const ResolvedValue& array, float* rgb) {
   // Past four numbers only the count matters: five say "not a colour".
   std::vector<float> n;
   size_t seen = 0;
-  CollectNumbers(*array, 5, &n, &seen, 0);
+  CollectNumbers(array, 5, &n, &seen, 0);
   if (seen == 1) {
     rgb[0] = rgb[1] = rgb[2] = n[0];
   } else if (seen == 3) {
@@ -246,11 +251,12 @@ Status ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
   if (style->IsName()) border->style = BorderStyleCode(style->Text());
   if (width->IsNumber()) border->width = FiniteFloat(*width);
   if (dash->IsArray()) {
-    if (dash->size() > 0 && (*dash)[0].IsArray()) {
-      ReadDashLengths((*dash)[0], border);
-      if ((*dash)[1].IsNumber()) border->dashPhase = FiniteFloat((*dash)[1]);
+    const ResolvedValue lengths = dash.At(0);
+    if (lengths->IsArray()) {
+      ReadDashLengths(lengths, border);
+      if (const ResolvedValue phase = dash.At(1); phase->IsNumber()) border->dashPhase = FiniteFloat(*phase);
     } else {
-      ReadDashLengths(*dash, border);
+      ReadDashLengths(dash, border);
     }
   }
   return Status::kOk;
@@ -260,8 +266,8 @@ Status ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
   if (const Status r = ReachCode(array); !Ok(r)) return r;
   if (!array->IsArray()) return Status::kOk;
   float* slots[3] = {&border->horizontalRadius, &border->verticalRadius, &border->width};
-  for (size_t i = 0; i < 3 && i < array->size(); ++i) *slots[i] = FiniteFloat((*array)[i]);
-  if ((*array)[3].IsArray()) ReadDashLengths((*array)[3], border);
+  for (size_t i = 0; i < 3 && i < array->size(); ++i) *slots[i] = FloatAt(array, i);
+  if (const ResolvedValue dash = array.At(3); dash->IsArray()) ReadDashLengths(dash, border);
   return Status::kOk;
 }
 
@@ -291,9 +297,10 @@ Status ReadStringArrayText(const ResolvedValue& array, std::string* out) {
   out->clear();
   if (const Status r = ReachCode(array); !Ok(r)) return r;
   if (!array->IsArray()) return Status::kOk;
-  for (const PdfValue& element : array->Items()) {
-    if (!element.IsString()) continue;
-    out->append("(").append(element.Text()).append(")");
+  for (size_t i = 0; i < array->size(); ++i) {
+    const ResolvedValue element = array.At(i);
+    if (!element->IsString()) continue;
+    out->append("(").append(element->Text()).append(")");
   }
   return Status::kOk;
 }

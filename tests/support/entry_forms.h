@@ -4,6 +4,7 @@
 // control), its value behind a reference, its key written twice (the last
 // standing), and its entries in the reverse order.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ inline std::string DictText(const std::vector<Entry>& entries, const std::string
   std::string text = "<<";
   for (const Entry& e : written) text += " /" + e.key + " " + e.value;
   return text + " >>";
+}
+
+// An array's text with its elements in place, or each (past the first
+// `kept`, which name an object and stay) written as a reference to an object
+// of its own from number `first` on, entered in *objects.
+inline std::string ArrayText(const std::vector<std::string>& elements, size_t kept, bool byReference, int first,
+                             std::map<int, std::string>* objects) {
+  std::string array = "[";
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (!byReference || i < kept) {
+      array += " " + elements[i];
+      continue;
+    }
+    const int num = first + static_cast<int>(i);
+    (*objects)[num] = elements[i];
+    array += " " + std::to_string(num) + " 0 R";
+  }
+  return array + " ]";
 }
 
 }  // namespace entryforms

@@ -158,8 +158,8 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
   EXPECT_EQ(list.keys[3].length, 0);
   // Equal keys keep the order they were added in.
   std::vector<int32_t> order;
-  for (const ObjRefTD& ref : ctx.doc.embeddedFileNames.byKey.at(std::string("a\0b\0", 4)))
-    order.push_back(ref.objectNumber);
+  for (const EmbeddedFileSpecTD& spec : ctx.doc.embeddedFileNames.byKey.at(std::string("a\0b\0", 4)))
+    order.push_back(spec.object.objectNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{10, 12, 14}));
   ReleaseNameTrees(ctx.doc);
   EXPECT_EQ(ctx.doc.embeddedFiles.keys, nullptr);
