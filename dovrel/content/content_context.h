@@ -18,6 +18,7 @@
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
 #include "content/halftone.h"
+#include "content/marked_content.h"
 #include "content/optional_content.h"
 #include "content/page_item_list.h"
 #include "content/resource_types.h"
@@ -29,6 +30,7 @@
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
 #include "object/file_context.h"
+#include "object/object_resolver.h"
 #include "state/content_budget.h"
 #include "state/content_order.h"
 #include "state/graphics_state.h"
@@ -87,6 +89,8 @@ struct InterpreterTD {
   ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)
   std::vector<int32_t> formPath;   // form objects being run, outermost first
   FormExclusionTD formExclusion;   // the caller's form exclusion and the last PieceInfo read
+  MarkedContentTD marked;          // the running stream's marked content; whether it is hidden now
+  ResolvedValue resources;         // the Resources in force: the page's, or the running form's own
 };
 
 // What content makes of the open page: filled from page begin, emptied

@@ -20,6 +20,7 @@
 #include "content/form_xobject.h"
 #include "state/graphics_state.h"
 #include "content/inline_image.h"
+#include "content/marked_content.h"
 #include "content/path_interpreter.h"
 #include "content/colour_operators.h"
 #include "state/content_budget.h"
@@ -299,6 +300,11 @@ Status HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
     name = ops->lastName;
     ops->lastName[0] = '\0';
   }
+  // Hidden content draws neither forms nor images.
+  if (run.interp.marked.Hidden()) {
+    ops->name[0] = '\0';
+    return Status::kOk;
+  }
   if (name.empty() && ops->count == 1) name = ops->firstNumberText;
   name = XObjectResourceName(run.interp, name);
   const std::optional<Status> ran = InterpretFormXObject(run.doc, name, nullptr);
@@ -338,13 +344,15 @@ Status HandlePathOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::st
 // or one that did not fit its slot, make them do nothing.
 bool ConsumesOperands(ContentOp op) {
   return !(op == ContentOp::kSave || op == ContentOp::kRestore || op == ContentOp::kBeginText ||
-           op == ContentOp::kDo || op == ContentOp::kBeginImage);
+           op == ContentOp::kDo || op == ContentOp::kBeginImage || op == ContentOp::kBeginMarked ||
+           op == ContentOp::kBeginMarkedProperties || op == ContentOp::kEndMarked);
 }
 
 }  // namespace
 
 Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
   LengthSlotGuard lengthSlot(ctx);
+  MarkedContentScope marked(ctx->interp.marked);
   ctx->reading.streamLength = buffer->length;
   ContentRunTD run(ctx);
   // Past the page's budget the content ends here with what it has made.
@@ -366,6 +374,7 @@ Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
     if (token[0] == '/') {
       // A lone "/" is kept as it stands.
       const size_t skip = token.size() > 1 ? 1 : 0;
+      ops.afterOCTag = std::strcmp(ops.name, "OC") == 0 ? 1 : 0;
       SetNameSlot(&ops, token.data() + skip, token.size() - skip);
       ops.ClearNumbers();
       continue;
@@ -497,9 +506,27 @@ Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
       case ContentOp::kFillStrokeEvenOdd: case ContentOp::kCloseFillStrokeEvenOdd: case ContentOp::kShading:
         r2 = HandlePathOperator(run, buffer, token, op, &ops, &position);
         break;
+      case ContentOp::kBeginMarked:
+      case ContentOp::kBeginMarkedProperties:
+      case ContentOp::kEndMarked: {
+        // /OC /name BDC: the name's optional content decides; any other
+        // section hides nothing of its own. The nesting stands also when
+        // the operands are unusable.
+        const bool usable = !ops.Overflowed();
+        if (op == ContentOp::kEndMarked) {
+          run.interp.marked.End();
+        } else {
+          const bool optional =
+              usable && op == ContentOp::kBeginMarkedProperties && ops.afterOCTag != 0 && ops.count == 0;
+          run.interp.marked.Begin(optional && OptionalSectionHides(ctx, ops.name));
+        }
+        if (usable) SetNameSlot(&ops, token);
+        ops.ClearNumbers();
+        break;
+      }
       case ContentOp::kEndText:
       case ContentOp::kUnknown:
-        // Marked content, compatibility sections and unknown operators.
+        // Compatibility sections and unknown operators.
         SetNameSlot(&ops, token);
         ops.ClearNumbers();
         break;

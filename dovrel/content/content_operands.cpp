@@ -18,6 +18,7 @@ void OperandAreaTD::Clear() {
   ClearNumbers();
   name[0] = '\0';
   lastName[0] = '\0';
+  afterOCTag = 0;
 }
 
 void OperandAreaTD::PushNumber(const std::string& token) {

@@ -21,6 +21,7 @@ struct OperandAreaTD {
   char lastName[256] = {};  // the stream's last name operand or unrecognised operator; "Do" falls back on it
   int32_t count = 0;    // numbers met; above kOperandSlots the operator is skipped
   int32_t spoiled = 0;  // a malformed operand was met: the next operator is skipped
+  int32_t afterOCTag = 0;  // the name before the last name was /OC (a BDC's optional-content tag)
 
   void ClearNumbers();  // count 0, numbers zeroed, spoiled cleared
   void Clear();         // numbers and names

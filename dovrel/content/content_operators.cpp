@@ -63,6 +63,9 @@ ContentOp ContentOperatorOf(const std::string& token) {
     case Key("B*"): return ContentOp::kFillStrokeEvenOdd;
     case Key("b*"): return ContentOp::kCloseFillStrokeEvenOdd;
     case Key("sh"): return ContentOp::kShading;
+    case Key("BMC"): return ContentOp::kBeginMarked;
+    case Key("BDC"): return ContentOp::kBeginMarkedProperties;
+    case Key("EMC"): return ContentOp::kEndMarked;
     default: return ContentOp::kUnknown;
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 enum class ContentOp : uint8_t {
-  kUnknown,           // marked content, compatibility sections, unknown tokens
+  kUnknown,           // compatibility sections, unknown tokens
   kTextState,         // any two-character token beginning with 'T'
   kSave, kRestore,    // q Q
   kBeginText, kEndText,  // BT ET
@@ -26,6 +26,7 @@ enum class ContentOp : uint8_t {
   kFill, kFillObsolete, kFillEvenOdd,                    // f F f*
   kFillStroke, kCloseFillStroke, kFillStrokeEvenOdd, kCloseFillStrokeEvenOdd,  // B b B* b*
   kShading,                                              // sh
+  kBeginMarked, kBeginMarkedProperties, kEndMarked,      // BMC BDC EMC
 };
 
 [[nodiscard]] ContentOp ContentOperatorOf(const std::string& token);

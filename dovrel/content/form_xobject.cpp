@@ -17,6 +17,8 @@
 #include "content/content_interpreter.h"
 #include "state/content_order.h"
 #include "content/content_run.h"
+#include "content/optional_content.h"
+#include "text/page_run.h"
 #include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
@@ -39,6 +41,7 @@ constexpr float kBBoxMargin = 5.0f;
 // counts; null when absent).
 struct FormKeysTD {
   const PdfValue* resources = nullptr;
+  ResolvedValue resourcesDict;  // followed: the Properties marked content names
   const PdfValue* pieceInfo = nullptr;
   const PdfValue* length = nullptr;
   const PdfValue* filter = nullptr;
@@ -207,6 +210,7 @@ class FormScope {
     savedPage_ = ctx->doc.currentPage;
     savedLength_ = ctx->reading.streamLength;
     ctx->interp.formPath.push_back(objectNumber);
+    savedResources_ = ctx->interp.resources;
   }
   ~FormScope() {
     if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
@@ -221,6 +225,7 @@ class FormScope {
     ctx_->doc.currentPage = savedPage_;
     ctx_->reading.streamLength = savedLength_;
     ctx_->interp.formPath.pop_back();
+    ctx_->interp.resources = savedResources_;
   }
   FormScope(const FormScope&) = delete;
   FormScope& operator=(const FormScope&) = delete;
@@ -266,6 +271,7 @@ class FormScope {
   bool depthRaised_ = false;
   bool stackParked_ = false;
   GraphicsStateStackTD parkedStack_;
+  ResolvedValue savedResources_;
 };
 
 class OwnedFormData {
@@ -304,15 +310,6 @@ bool IsOutside(const float box[4], const MatrixTD& t, float x, float y) {
   return x > maxX || x < minX || y > maxY || y < minY;
 }
 
-void EmptyRun(PageRunTD* run) {
-  run->text.length = 0;
-  run->text.position = 0;
-  if (run->text.data != nullptr) run->text.data[0] = 0;
-  run->words[0] = 0;
-  run->words[1] = 0;
-  run->glyphEndCount = 0;
-}
-
 // The form with its keys taken from its dictionary.
 Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   FormScope scope(ctx, form.objectNumber);
@@ -320,6 +317,9 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
   ctx->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scopeNumber, INT32_MAX));
 
   if (keys.resources != nullptr) {
+    // The form's own Resources are in force while it runs; one without
+    // keeps those of the content that draws it.
+    ctx->interp.resources = keys.resourcesDict;
     scope.SwapXObjectMap();
     // Drawn before on the page: what the walk made besides the XObjects is
     // the document's and stands. Names read in a pattern's replay carry its
@@ -422,7 +422,7 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
       std::vector<PageRunTD*>& runs = ctx->page.textRuns;
       for (size_t i = runsBefore; i < runs.size(); ++i) {
         PageRunTD* run = runs[i];
-        if (run != nullptr && IsOutside(bbox, placement, run->item.originX, run->item.originY)) EmptyRun(run);
+        if (run != nullptr && IsOutside(bbox, placement, run->item.originX, run->item.originY)) EmptyPageRun(run);
       }
     }
   }
@@ -474,6 +474,10 @@ std::optional<Status> InterpretFormXObject(ContentContextTD* ctx, const std::str
   const ResolvedValue within(held, &dict, form, ctx);
   if (!within.Get("Subtype")->IsName("Form")) return std::nullopt;
   if (within.Has("Type") && !within.Get("Type")->IsName("XObject")) return Status::kSyntax;
+  // A form drawn in optional content that the document hides by default is
+  // not drawn, as such an image is not. As written: the group or membership
+  // is named by its object.
+  if (!name.empty() && within.Has("OC") && !OptionalContentShown(ctx, within.Written("OC"))) return Status::kOk;
 
   // As written: resources are read once per object, the stream entries'
   // reader follows references itself, and PieceInfo, Matrix and BBox are
@@ -482,6 +486,7 @@ std::optional<Status> InterpretFormXObject(ContentContextTD* ctx, const std::str
   auto written = [&within](const char* key) { return within.Has(key) ? &within.Written(key) : nullptr; };
   FormKeysTD keys;
   keys.resources = written("Resources");
+  keys.resourcesDict = within.GetDict("Resources");
   keys.pieceInfo = written("PieceInfo");
   keys.length = written("Length");
   keys.filter = written("Filter");

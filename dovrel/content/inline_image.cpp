@@ -457,8 +457,11 @@ Status ReadInlineImage(ContentContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm)
 
 Status InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position) {
   OwnedByteBuffer bytes;
-  if (ScanInlineImage(run, buffer, position, bytes.get()) == Status::kNoMemory) return Status::kNoMemory;
-  if (ReadInlineImage(run.doc, bytes.get(), run.State().ctm) == Status::kNoMemory) return Status::kNoMemory;
+  // Hidden content passes over its image without keeping it.
+  const bool hidden = run.interp.marked.Hidden();
+  if (ScanInlineImage(run, buffer, position, hidden ? nullptr : bytes.get()) == Status::kNoMemory)
+    return Status::kNoMemory;
+  if (!hidden && ReadInlineImage(run.doc, bytes.get(), run.State().ctm) == Status::kNoMemory) return Status::kNoMemory;
   std::string token;
   return ReadContentToken(run, buffer, position, token);  // the "EI"
 }

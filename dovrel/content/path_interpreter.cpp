@@ -143,6 +143,12 @@ Status ReadArrayInPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
 // Appends the finished path; for W / W* the state then holds it as its clip.
 Status AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
   std::vector<GraphicGroupTD>& list = run.page.pathList;
+  const bool clip = path->paintCode == PAINT_CLIP || path->paintCode == PAINT_CLIP_EVENODD;
+  // Hidden content paints nothing; its clips still bound what follows.
+  if (!clip && run.interp.marked.Hidden()) {
+    FreePath(path);
+    return Status::kOk;
+  }
   if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return Status::kNoMemory;
   // The list grows as paths come: most pages hold a few hundred, and a
   // large fixed reserve cost more than all their paths together.

@@ -18,6 +18,7 @@
 #include "content/ext_gstate.h"
 #include "state/graphics_state.h"
 #include "content/inline_image.h"
+#include "content/marked_content.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
 #include "content/content_context.h"
@@ -81,6 +82,27 @@ void ClearOperands(ContentRunTD& content, TextOperandsTD* ops) {
   content.page.textObject.pendingBytes.clear();
 }
 
+// BMC, BDC and EMC inside a text object: the same nesting as outside. The
+// names before an operator are joined: /OC /name reads "OC" and the name,
+// the last name's own text kept beside them.
+void MarkedContentInText(ContentRunTD& content, const std::string& op, TextOperandsTD* ops) {
+  MarkedContentTD& marked = content.interp.marked;
+  if (op == "EMC") {
+    marked.End();
+  } else {
+    bool hides = false;
+    if (op == "BDC" && ops->count == 0 && ops->nameLength > 2 && std::memcmp(ops->name, "OC", 2) == 0) {
+      char last[kTextNameBytes];
+      int32_t length = 0;
+      UnescapeNameOperand(last, kTextNameBytes, content.page.textObject.pendingBytes.c_str(), &length);
+      hides = ops->nameLength == length + 2 &&
+              OptionalSectionHides(content.doc, std::string_view(ops->name + 2, static_cast<size_t>(length)));
+    }
+    marked.Begin(hides);
+  }
+  ClearOperands(content, ops);
+}
+
 // Converter name, language and base name of the font at item->fontIndex;
 // the CID ordering stands in for a language the encoding does not give.
 void TakeFontNames(ContentContextTD* ctx, TextItemTD* item, FontTD* font) {
@@ -116,6 +138,7 @@ enum class TextToken : uint8_t {
   kColor,     // g G k K gs rg RG sc SC scn SCN cs CS
   kLine,      // d i j J M w
   kConcat, kSave, kRestore, kInlineImage,
+  kMarked,    // BMC BDC EMC
 };
 
 // Up to three bytes and the length in one word: tokens that differ only
@@ -153,6 +176,7 @@ TextToken TextTokenOf(const std::string& token) {
     case TextKey("q"): return TextToken::kSave;
     case TextKey("Q"): return TextToken::kRestore;
     case TextKey("BI"): return TextToken::kInlineImage;
+    case TextKey("BMC"): case TextKey("BDC"): case TextKey("EMC"): return TextToken::kMarked;
     default: return TextToken::kOther;
   }
 }
@@ -656,6 +680,9 @@ Status InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t*
       case TextToken::kInlineImage:
         r = InterpretInlineImage(content, buffer, position);
         ClearOperands(content, &ops);
+        break;
+      case TextToken::kMarked:
+        MarkedContentInText(content, token, &ops);
         break;
       case TextToken::kOther:
         ClearOperands(content, &ops);

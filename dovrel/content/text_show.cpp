@@ -23,6 +23,7 @@
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 #include "text/text_bytes.h"
+#include "text/page_run.h"
 #include "text/text_geometry.h"
 #include "text/text_strings.h"
 
@@ -187,9 +188,15 @@ Status FinishTextRun(ContentContextTD* ctx, TxtTD* run, int32_t* made) {
   // store until page end.
   PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
   if (finished == nullptr) return Status::kNoMemory;
-  const Status r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
-  if (!Ok(r)) return r;
+  // Hidden text keeps its place, so that the runs after it stand where they
+  // would, but shows nothing and is no item of the drawing order.
+  const bool hidden = ctx->interp.marked.Hidden();
+  if (!hidden) {
+    const Status r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+    if (!Ok(r)) return r;
+  }
   runs.push_back(finished);
+  if (hidden) EmptyPageRun(finished);
   ctx->page.sequenceCounter += 1;
   if (made != nullptr) *made = 1;
   ResetTextRun(run);

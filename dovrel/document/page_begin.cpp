@@ -108,6 +108,17 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
   }
 }
 
+// The Resources in force on the page: its own, else those of the nearest
+// Pages node above it, the walk bounded as the page tree is.
+ResolvedValue ResourcesInForce(const ResolvedValue& page) {
+  ResolvedValue node = page;
+  for (int32_t depth = 0; depth < kMaxPageTreeDepth && node->IsDict(); ++depth) {
+    if (node.Has("Resources")) return node.GetDict("Resources");
+    node = node.GetDict("Parent");
+  }
+  return ResolvedValue();
+}
+
 // /Resources: an object that an earlier page read already only has its
 // fonts read again for this page.
 Status ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
@@ -146,6 +157,8 @@ Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntrie
       ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
     }
   }
+  // Marked content names its optional content among these.
+  ctx->interp.resources = ResourcesInForce(within);
   // As written: resources are registered once, by the object that holds them.
   if (within.Has("Resources")) {
     const Status r = ReadPageResources(ctx, pageRef, within.Written("Resources"));
@@ -222,6 +235,7 @@ void BeginPageContent(DocContextTD* ctx) {
   ResetContentBudget(ctx->doc.contentBudget);
   // Forms' XObjects are kept for one page: the page's flags decide what a walk reads.
   ctx->resources.formXObjects.clear();
+  ctx->interp.resources = ResolvedValue();
 }
 
 // Annotation objects already read for the page: one listed twice is read

@@ -33,6 +33,19 @@ class EntryReads {
     return On(key, [&](const PdfValue& value) { return read(dict_.Follow(value)); });
   }
 
+  // OnFollowed for an entry the dictionary may inherit: its own, else the
+  // one of `above` (the nearest dictionary above that holds it; null for
+  // none).
+  template <typename Fn>
+  EntryReads& OnInheritable(std::string_view key, const ResolvedValue& above, Fn&& read) {
+    if (!Ok(status_) || !dict_->IsDict()) return *this;
+    if (dict_.Has(key)) return OnFollowed(key, read);
+    if (!above.Has(key)) return *this;
+    const Status r = read(above.Get(key));
+    if (r != Status::kNotApplicable || notApplicable_ == NotApplicable::kFails) status_ = r;
+    return *this;
+  }
+
   const ResolvedValue& dict() const { return dict_; }
   Status status() const { return status_; }
 

@@ -31,12 +31,13 @@ struct RefLess {
 };
 
 // The keys every field type takes from its own dictionary (DR before DA,
-// whose font it may name). T and TU go to the field defaults too, so a field
-// with kids keeps its name.
-void ReadSharedFieldKeys(const InteractiveReadTD* ctx, EntryReads& keys, WidgetTD* defaults, int32_t* hasKids) {
+// whose font it may name; DA, when the field has none, from above). T and TU
+// go to the field defaults too, so a field with kids keeps its name.
+void ReadSharedFieldKeys(const InteractiveReadTD* ctx, EntryReads& keys, const InheritedFieldTD& from,
+                         WidgetTD* defaults, int32_t* hasKids) {
   // DR as written: its fonts are registered by their objects.
   keys.On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
-      .OnFollowed("DA",
+      .OnInheritable("DA", from.HolderOf(InheritedKey::kDA),
                   [&](const ResolvedValue& da) {
                     defaults->hasDefaultAppearance = 1;
                     if (da.unreached()) return da.reach();
@@ -57,8 +58,8 @@ void ReadSharedFieldKeys(const InteractiveReadTD* ctx, EntryReads& keys, WidgetT
 // first failure ending the read. The form keeps the texts read, the
 // defaults' and those in `filled`, also of a field that fails.
 template <typename OwnKeys>
-Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
-                 std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
+Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, const InheritedFieldTD& from,
+                 WidgetTD* defaults, int32_t* hasKids, std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!field->IsDict()) return Status::kOk;
   EntryReads keys(field, EntryReads::NotApplicable::kFails);
   AcroFormTD& form = ctx->interactive.acroForm;
@@ -74,7 +75,7 @@ Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, Widge
     form.Keep(filled);
   };
   try {
-    ReadSharedFieldKeys(ctx, keys, defaults, hasKids);
+    ReadSharedFieldKeys(ctx, keys, from, defaults, hasKids);
     own(keys);
   } catch (...) {
     keep();
@@ -85,12 +86,18 @@ Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, Widge
 }
 
 // Appends a widget read from dict; a widget that names no page is known by
-// its own object.
+// its own object, and one without DA takes its field's.
 template <typename Widget, typename ReadWidget>
-Status AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget>* widgets, ReadWidget read) {
+Status AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, const WidgetTD& defaults, std::vector<Widget>* widgets,
+                 ReadWidget read) {
   widgets->emplace_back();
   widgets->back().ref = ref;
   const Status r = read(dict, &widgets->back());
+  WidgetTD& widget = widgets->back().widget;
+  if (widget.hasDefaultAppearance == 0 && defaults.hasDefaultAppearance != 0) {
+    widget.hasDefaultAppearance = 1;
+    widget.defaultAppearance = defaults.defaultAppearance;
+  }
   if (!Ok(r)) return r;
   if (widgets->back().hasPage == 0) widgets->back().ref = ref;
   return Status::kOk;
@@ -101,11 +108,12 @@ Status AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Wid
 // its own is a field, which the tree walk reads as one. widgetRefs (when
 // given) receives the objects read as widgets, whatever page they name.
 template <typename Widget, typename ReadWidget>
-Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
-                   std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
+Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const ResolvedValue& field,
+                   const WidgetTD& defaults, int32_t hasKids, std::vector<Widget>* widgets,
+                   std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
   auto readObject = [&](const ResolvedValue& dict, const ObjRefTD& ref) {
     if (widgetRefs != nullptr) widgetRefs->push_back(ref);
-    return AddWidget(dict, ref, widgets, read);
+    return AddWidget(dict, ref, defaults, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
   const ResolvedValue kids = field.Get("Kids");
@@ -113,14 +121,14 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
   if (!Ok(r)) return r;
   if (kids->IsDict()) {
     // Written in place it has no object of its own to record: a widget, whatever it holds.
-    if (kids.reference().objectNumber == 0) return AddWidget(kids, kids.object(), widgets, read);
+    if (kids.reference().objectNumber == 0) return AddWidget(kids, kids.object(), defaults, widgets, read);
     return IsFieldKid(*kids) ? Status::kOk : readObject(kids, kids.object());
   }
   if (!kids->IsArray()) return Status::kOk;
   std::set<ObjRefTD, RefLess> seen;
   for (const PdfValue& kid : kids->Items()) {
     if (kid.IsDict()) {
-      r = AddWidget(kids.Follow(kid), kids.object(), widgets, read);
+      r = AddWidget(kids.Follow(kid), kids.object(), defaults, widgets, read);
     } else if (kid.IsRef()) {
       if (!seen.insert(kid.AsRef()).second) continue;
       const ResolvedValue dict = ResolveReference(ctx->file, kid.AsRef());
@@ -190,55 +198,57 @@ int32_t FirstSelection(const ResolvedValue& selection, int32_t current) {
 bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
 
 Status ReadPushButtonField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                           std::vector<ObjRefTD>* widgetRefs) {
+                           const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = ctx->interactive.acroForm.NewRecord<PushButtonFieldTD>();
   entry->pushButton = record;
-  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {}, [](EntryReads&) {});
+  const Status r = ReadField(ctx, field, from, &record->defaults, &record->hasKids, {}, [](EntryReads&) {});
   if (!Ok(r)) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
+  return ReadWidgets(ctx, *entry, field, record->defaults, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
 }
 
 Status ReadCheckBoxField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                         std::vector<ObjRefTD>* widgetRefs) {
+                         const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = ctx->interactive.acroForm.NewRecord<CheckBoxFieldTD>();
   entry->checkBox = record;
-  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {&record->value}, [&](EntryReads& keys) {
-    keys.OnFollowed("V", [&](const ResolvedValue& name) {
+  const Status r = ReadField(ctx, field, from, &record->defaults, &record->hasKids, {&record->value}, [&](EntryReads& keys) {
+    keys.OnInheritable("V", from.HolderOf(InheritedKey::kV), [&](const ResolvedValue& name) {
       return name.unreached() ? name.reach() : ReadNameBytes(*name, &record->value);
     });
   });
   if (!Ok(r)) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
+  return ReadWidgets(ctx, *entry, field, record->defaults, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
 }
 
 Status ReadRadioField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                      std::vector<ObjRefTD>* widgetRefs) {
+                      const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
   entry->radio = record;
-  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {}, [&](EntryReads& keys) {
-    keys.OnFollowed("V", [&](const ResolvedValue& value) {
+  const Status r = ReadField(ctx, field, from, &record->defaults, &record->hasKids, {}, [&](EntryReads& keys) {
+    keys.OnInheritable("V", from.HolderOf(InheritedKey::kV), [&](const ResolvedValue& value) {
       if (value->IsName()) record->value = value->Text();
       return Status::kOk;
     });
   });
   if (!Ok(r)) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
+  return ReadWidgets(ctx, *entry, field, record->defaults, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
 }
 
 Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                       std::vector<ObjRefTD>* widgetRefs) {
+                       const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
   auto own = [&](EntryReads& keys) {
-    keys.OnFollowed("V", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->value); })
-        .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->defaultValue); })
+    keys.OnInheritable("V", from.HolderOf(InheritedKey::kV),
+                       [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->value); })
+        .OnInheritable("DV", from.HolderOf(InheritedKey::kDV),
+                       [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->defaultValue); })
         .OnFollowed("Opt",
                     [&](const ResolvedValue& options) {
                       return ReadChoiceOptions(options, &record->options, &ctx->interactive.acroForm.bytes);
@@ -250,25 +260,27 @@ Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const R
                     })
         .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
-  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
+  const Status r = ReadField(ctx, field, from, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,
                               &record->format.otherScript},
                              own);
   if (!Ok(r)) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
+  return ReadWidgets(ctx, *entry, field, record->defaults, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
 }
 
 Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                     std::vector<ObjRefTD>* widgetRefs) {
+                     const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
   TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();
   entry->text = record;
   auto own = [&](EntryReads& keys) {
     keys.OnFollowed("FT", [](const ResolvedValue& value) { return value->IsName("Tx") ? Status::kOk : Status::kSyntax; })
-        .OnFollowed("V", [&](const ResolvedValue& v) { return ReadFormString(v, &record->value, nullptr); })
-        .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadFormString(v, &record->defaultValue, nullptr); })
-        .OnFollowed("MaxLen",
+        .OnInheritable("V", from.HolderOf(InheritedKey::kV),
+                       [&](const ResolvedValue& v) { return ReadFormString(v, &record->value, nullptr); })
+        .OnInheritable("DV", from.HolderOf(InheritedKey::kDV),
+                       [&](const ResolvedValue& v) { return ReadFormString(v, &record->defaultValue, nullptr); })
+        .OnInheritable("MaxLen", from.HolderOf(InheritedKey::kMaxLen),
                     [&](const ResolvedValue& n) {
                       if (n.unreached()) return n.reach();
                       record->maxLength = n->AsInt32();
@@ -276,13 +288,15 @@ Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const Res
                     })
         .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
-  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
+  const Status r = ReadField(ctx, field, from, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,
                               &record->format.otherScript},
                              own);
   if (!Ok(r)) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
-                     [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {
-                       return ReadTextWidget(ctx, dict, w, &record->defaults.actions);
+  // Q is the widgets' own; one without takes the field's, else the one handed down.
+  const ResolvedValue& quadding = field.Has("Q") ? field : from.HolderOf(InheritedKey::kQ);
+  return ReadWidgets(ctx, *entry, field, record->defaults, record->hasKids, &record->widgets, widgetRefs,
+                     [ctx, record, &quadding](const ResolvedValue& dict, TextWidgetTD* w) {
+                       return ReadTextWidget(ctx, dict, w, &record->defaults.actions, quadding);
                      });
 }

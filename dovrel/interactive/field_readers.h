@@ -8,6 +8,7 @@
 
 #include <dovrel/pdf_form.h>
 
+#include "interactive/inherited_field.h"
 #include "object/object_resolver.h"
 #include "bytes/status.h"
 
@@ -18,18 +19,21 @@ class PdfValue;
 // one of the parent's widgets.
 bool IsFieldKid(const PdfValue& kid);
 
-// entry: the field's list entry (its ref set); field: the field object.
+// entry: the field's list entry (its ref set); field: the field object;
+// from: what the nodes above hand down (V, DV, MaxLen, DA and Q the field
+// does not give itself; a widget without DA takes the field's, a text
+// widget without Q the field's Q or the one handed down).
 // widgetRefs (may be null) receives the object of every widget read, also
 // of one that names its page. kOk or the first failing status; what was
 // read stays in the record. kSyntax for a field or widget whose FT names
 // another type.
 Status ReadPushButtonField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                           std::vector<ObjRefTD>* widgetRefs);
+                           const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 Status ReadCheckBoxField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                         std::vector<ObjRefTD>* widgetRefs);
+                         const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 Status ReadRadioField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                      std::vector<ObjRefTD>* widgetRefs);
+                      const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                       std::vector<ObjRefTD>* widgetRefs);
+                       const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                     std::vector<ObjRefTD>* widgetRefs);
+                     const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);

@@ -72,20 +72,39 @@ bool AppendReferences(ContentBudgetTD& budget, const PdfValue& value, const Visi
   return true;
 }
 
-// What a node passes to its kids: its own FT and Ff, else what it got.
+// Whether the dictionary holds any of the entries besides FT and Ff that
+// pass down.
+bool HoldsInheritedEntry(const ResolvedValue& node) {
+  for (const std::string_view key : kInheritedKeys)
+    if (node.Has(key)) return true;
+  return false;
+}
+
+// What a node passes to its kids: its own FT, Ff and inheritable entries,
+// else what it got.
 std::shared_ptr<const InheritedFieldTD> PassedDown(const ResolvedValue& node,
                                                    const std::shared_ptr<const InheritedFieldTD>& from) {
   if (!node->IsDict()) return from;
   const std::optional<std::string> type = node.GetName("FT");
   const ResolvedValue flags = node.Get("Ff");
-  if (!type && !flags->IsNumber()) return from;
+  if (!type && !flags->IsNumber() && !HoldsInheritedEntry(node)) return from;
   auto down = std::make_shared<InheritedFieldTD>(*from);
   if (type) down->type = *type;
   if (flags->IsNumber()) {
     down->hasFlags = true;
     down->flags = flags->AsInt32();
   }
+  for (size_t i = 0; i < kInheritedKeys.size(); ++i)
+    if (node.Has(kInheritedKeys[i])) down->holders[i] = node;
   return down;
+}
+
+// What the form hands every field: its DA and Q.
+std::shared_ptr<const InheritedFieldTD> FormDefaults(const ResolvedValue& form) {
+  auto defaults = std::make_shared<InheritedFieldTD>();
+  for (const InheritedKey key : {InheritedKey::kDA, InheritedKey::kQ})
+    if (form.Has(kInheritedKeys[static_cast<size_t>(key)])) defaults->holders[static_cast<size_t>(key)] = form;
+  return defaults;
 }
 
 // DA, DR and SigFlags of the AcroForm dictionary.
@@ -151,11 +170,11 @@ namespace {
 Status ReadFieldByType(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                        const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   switch (DetectFieldType(field, from)) {
-    case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, widgetRefs);
-    case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field, widgetRefs);
-    case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field, widgetRefs);
-    case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field, widgetRefs);
-    case FIELD_TEXT: return ReadTextField(ctx, entry, field, widgetRefs);
+    case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, from, widgetRefs);
+    case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field, from, widgetRefs);
+    case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field, from, widgetRefs);
+    case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field, from, widgetRefs);
+    case FIELD_TEXT: return ReadTextField(ctx, entry, field, from, widgetRefs);
     case FIELD_SIGNATURE: return ReadSignatureField(ctx, entry, field);
     default: return Status::kOk;
   }
@@ -179,7 +198,7 @@ Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value) {
   std::vector<FormFieldTD>& list = ctx->interactive.acroForm.fields;
   VisitedSet visited;
   FieldQueueTD queue;
-  bool within = AppendReferences(ctx->budget, fields, visited, std::make_shared<const InheritedFieldTD>(), &queue);
+  bool within = AppendReferences(ctx->budget, fields, visited, FormDefaults(form), &queue);
   Status first = Status::kOk;
   std::vector<ObjRefTD> widgetRefs;
   for (; within && !queue.work.empty(); queue.work.pop_front()) {

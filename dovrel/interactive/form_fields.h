@@ -8,22 +8,18 @@
 
 #include <dovrel/pdf_form.h>
 
+#include "interactive/inherited_field.h"
 #include "object/object_resolver.h"
 
 struct InteractiveReadTD;
 class PdfValue;
 
 // The AcroForm value (following a reference): DA, DR, SigFlags and every
-// object of the field tree. Whatever was read stays in the list. A field
+// object of the field tree, each field with what the nodes above it (and
+// the form's DA and Q) hand down. Whatever was read stays in the list. A field
 // that fails costs only itself: the walk goes on with the next reference.
 // kOk or the first failing status.
 Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value);
-// FT and Ff of the fields above a field, as the tree walk passes them down.
-struct InheritedFieldTD {
-  std::string type;     // FT, without its slash; empty for none
-  bool hasFlags = false;
-  int32_t flags = 0;    // Ff
-};
 
 // The type of a field object from its FT and Ff: FIELD_NONE for an array
 // or an object without FT. A kid with a partial name of its own (a field

@@ -306,10 +306,10 @@ Status ReadChoiceWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict,
 }
 
 Status ReadTextWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
-                      std::vector<ActionDescriptionTD>* fieldActions) {
+                      std::vector<ActionDescriptionTD>* fieldActions, const ResolvedValue& quaddingAbove) {
   return ReadWidget(ctx, dict, &widget->widget, fieldActions, false, {}, [&](EntryReads& keys) {
     ReadPageKey(keys, {&widget->hasPage, &widget->ref});
-    keys.OnFollowed("Q", [&](const ResolvedValue& q) {
+    keys.OnInheritable("Q", quaddingAbove, [&](const ResolvedValue& q) {
       const Status r = q.reach();
       if (!Ok(r)) return r;
       if (q->IsNumber()) {

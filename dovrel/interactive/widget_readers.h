@@ -21,6 +21,8 @@ Status ReadPushButtonWidget(const InteractiveReadTD* ctx, const ResolvedValue& d
 Status ReadCheckBoxWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
 Status ReadRadioWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
 Status ReadChoiceWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget);
-// A text widget's action descriptions go to the field's own list.
+// A text widget's action descriptions go to the field's own list; without
+// a Q of its own it takes the one of quaddingAbove (a dictionary; null for
+// none).
 Status ReadTextWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
-                      std::vector<ActionDescriptionTD>* fieldActions);
+                      std::vector<ActionDescriptionTD>* fieldActions, const ResolvedValue& quaddingAbove);

@@ -371,14 +371,9 @@ Status AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
         ++spaces;
       }
       if (standardIndex < 0) standardIndex = StandardWidthsRow(text.fonts, item.fontIndex);
-      int32_t c = font->decoding == FONT_DECODING_CODE_TABLE ? font->codeTable[byte] : byte;
-      if (!font->toUnicode.empty()) {
-        uint16_t other = 0;
-        const int32_t value = LookupToUnicodeValue(font, font->toUnicode.data(),
-                                                   static_cast<int32_t>(font->toUnicode.size()),
-                                                   static_cast<uint16_t>(c), 1, &other);
-        c = value != 0 ? value : other;
-      }
+      // The glyph's width follows from its code through the encoding; a
+      // ToUnicode map says what the glyph means, not which glyph it is.
+      const int32_t c = font->decoding == FONT_DECODING_CODE_TABLE ? font->codeTable[byte] : byte;
       widthSum += kStandardFonts[standardIndex].widths[static_cast<uint32_t>(c) % 256];
     }
     spacingSum += item.charSpacing;

@@ -94,3 +94,12 @@ void JoinTextRun(const RunLookTD& look, const PageRunTD& own, TxtTD* run) {
   run->glyphEndCount = own.glyphEndCount;
   run->trailingBlock = own.trailingBlock;
 }
+
+void EmptyPageRun(PageRunTD* run) {
+  run->text.length = 0;
+  run->text.position = 0;
+  if (run->text.data != nullptr) run->text.data[0] = 0;
+  run->words[0] = 0;
+  run->words[1] = 0;
+  run->glyphEndCount = 0;
+}

@@ -51,6 +51,10 @@ struct PageRunTD {
   float* trailingBlock = nullptr;
 };
 
+// Leaves the run in its place with nothing to show: no bytes, glyphs or
+// spaces (its geometry stays for the runs placed after it).
+void EmptyPageRun(PageRunTD* run);
+
 // Whether item's shared fields are those of look.
 [[nodiscard]] bool HasLook(const TextItemTD& item, const RunLookTD& look);
 // A quicker test that implies HasLook(a, b's look): the bytes of both items

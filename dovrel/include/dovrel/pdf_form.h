@@ -59,7 +59,7 @@ struct WidgetTD {
   int32_t fieldFlags = 0;         // Ff
   float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   int32_t rotation = 0;           // MK R
-  int32_t hasDefaultAppearance = 0;  // 1 when the dictionary had DA
+  int32_t hasDefaultAppearance = 0;  // 1 with a DA: its own, else one from the fields above or the form
   int32_t borderStyle = 0;        // BS S
   float borderWidth = 1.0f;       // BS W
   float borderColor[3] = {0.0f, 0.0f, 0.0f};  // MK BC

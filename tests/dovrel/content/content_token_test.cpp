@@ -103,7 +103,8 @@ TEST(ContentToken, OperatorsByPackedKey) {
       {"q", ContentOp::kSave},        {"cm", ContentOp::kConcat},       {"scn", ContentOp::kFillColorN},
       {"SCN", ContentOp::kStrokeColorN}, {"W*", ContentOp::kClipEvenOdd}, {"re", ContentOp::kRectangle},
       {"Tq", ContentOp::kTextState},  {"T*", ContentOp::kTextState},    {"ET", ContentOp::kEndText},
-      {"BDC", ContentOp::kUnknown},   {"qq", ContentOp::kUnknown},      {"scnx", ContentOp::kUnknown},
+      {"BDC", ContentOp::kBeginMarkedProperties}, {"BMC", ContentOp::kBeginMarked}, {"EMC", ContentOp::kEndMarked},
+      {"BD", ContentOp::kUnknown},    {"qq", ContentOp::kUnknown},      {"scnx", ContentOp::kUnknown},
       {"", ContentOp::kUnknown},      {"d0", ContentOp::kGlyphWidth},   {"d", ContentOp::kDash},
   };
   for (const auto& [token, op] : cases) EXPECT_EQ(ContentOperatorOf(token), op) << token;

@@ -233,6 +233,88 @@ TEST(FormFieldRecords, QuaddingTakesOnlyZeroOneOrTwo) {
   }
 }
 
+// A kid field without its own V, DV, MaxLen, DA or Q takes the entry of the
+// nearest field above that has it (through references), DA and Q last from
+// the form; its widget without DA or Q takes the field's.
+TEST(FormFieldRecords, KidFieldsAndWidgetsInheritTheirEntries) {
+  struct Case {
+    const char* name;
+    std::string form;    // more AcroForm entries
+    std::string top;     // more entries of the top field
+    std::string middle;  // more entries of the field between
+    std::string kid;     // more entries of the kid field
+    const char* value;   // the kid's V, DV, MaxLen, DA font size, widget Q
+    const char* defaultValue;
+    int32_t maxLength;
+    float fontSize;      // 0: the kid and its widget have no DA
+    int32_t quadding;
+  };
+  const Case cases[] = {
+      {"none anywhere", "", "", "", "", "", "", 0, 0, 0},
+      {"V", "", "/V (top)", "", "", "top", "", 0, 0, 0},
+      {"V by reference", "", "/V 40 0 R", "", "", "far", "", 0, 0, 0},
+      {"V of the nearest", "", "/V (top)", "/V (middle)", "", "middle", "", 0, 0, 0},
+      {"the kid's own V", "", "/V (top)", "", "/V (own)", "own", "", 0, 0, 0},
+      {"DV", "", "", "/DV (dv)", "", "", "dv", 0, 0, 0},
+      {"MaxLen by reference", "", "/MaxLen 41 0 R", "", "", "", "", 7, 0, 0},
+      {"DA of a field", "/DA (/Helv 5 Tf 0 g)", "/DA (/Helv 9 Tf 0 g)", "", "", "", "", 0, 9, 0},
+      {"DA of the form", "/DA (/Helv 5 Tf 0 g)", "", "", "", "", "", 0, 5, 0},
+      {"DA by reference", "", "", "/DA 42 0 R", "", "", "", 0, 11, 0},
+      {"Q of a field", "/Q 1", "/Q 2", "", "", "", "", 0, 0, 2},
+      {"Q of the form", "/Q 1", "", "", "", "", "", 0, 0, 1},
+      {"the kid's own Q", "/Q 1", "", "", "/Q 2", "", "", 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] " + c.form + " >>"},
+                                {21, "<< /FT /Tx /T (top) /Kids [22 0 R] " + c.top + " >>"},
+                                {22, "<< /T (middle) /Kids [23 0 R] " + c.middle + " >>"},
+                                {23, "<< /T (kid) /Kids [24 0 R] " + c.kid + " >>"},
+                                {24, "<< " + kWidget + " >>"},
+                                {40, "(far)"},
+                                {41, "7"},
+                                {42, "(/Helv 11 Tf 0 g)"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:8 22:8 23:8");
+    const TextFieldTD* kid = formtest::Fields(doc.handle)[2].text;
+    ASSERT_NE(kid, nullptr);
+    EXPECT_EQ(Bytes(kid->value), c.value);
+    EXPECT_EQ(Bytes(kid->defaultValue), c.defaultValue);
+    EXPECT_EQ(kid->maxLength, c.maxLength);
+    EXPECT_EQ(kid->defaults.hasDefaultAppearance, c.fontSize > 0 ? 1 : 0);
+    ASSERT_EQ(kid->widgets.size(), 1u);
+    const TextWidgetTD& widget = kid->widgets[0];
+    EXPECT_EQ(widget.widget.hasDefaultAppearance, c.fontSize > 0 ? 1 : 0);
+    if (c.fontSize > 0) {
+      EXPECT_FLOAT_EQ(kid->defaults.defaultAppearance.fontSize, c.fontSize);
+      EXPECT_FLOAT_EQ(widget.widget.defaultAppearance.fontSize, c.fontSize);
+    }
+    EXPECT_EQ(widget.quadding, c.quadding);
+  }
+}
+
+// The other field types take their values the same way.
+TEST(FormFieldRecords, ValuesOfOtherTypesAreInherited) {
+  OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R 25 0 R 27 0 R] >>"},
+                              {21, "<< /FT /Ch /T (list) /V 40 0 R /DV (b) /Kids [22 0 R] >>"},
+                              {22, "<< /T (kid) " + kWidget + " >>"},
+                              {25, "<< /FT /Btn /T (box) /V /Yes /Kids [26 0 R] >>"},
+                              {26, "<< /T (kid) " + kWidget + " /AS /Yes >>"},
+                              {27, "<< /FT /Btn /Ff 49152 /T (radio) /V /B /Kids [28 0 R] >>"},
+                              {28, "<< /T (kid) /Kids [29 0 R] >>"},
+                              {29, "<< " + kWidget + " /AS /B >>"},
+                              {40, "[(a) (c)]"}}),
+                OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  ASSERT_EQ(Shape(doc.handle), "21:4 25:2 27:3 22:4 26:2 28:3");
+  const auto& fields = formtest::Fields(doc.handle);
+  EXPECT_EQ(Bytes(fields[3].choice->value), "a\nc");
+  EXPECT_EQ(Bytes(fields[3].choice->defaultValue), "b");
+  EXPECT_EQ(Bytes(fields[4].checkBox->value), "Yes");
+  EXPECT_EQ(fields[5].radio->value, "B");
+}
+
 // Widget numbers: followed through references, a value of another kind
 // counting as 0, the last of a repeated key. An unreachable BS width ends the BS read; an unreachable CA or R
 // is 0.

@@ -330,6 +330,39 @@ TEST_F(Widths, EachFontKeepsItsOwnSubstitute) {
   }
 }
 
+// A font without Widths measures each code by the glyph its encoding names:
+// what a ToUnicode map makes of the code leaves the advance as it is.
+TEST_F(Widths, ToUnicodeLeavesStandardWidthsAlone) {
+  auto helvetica = [this](std::vector<ToUnicodeEntryTD> toUnicode) {
+    FontTD* font = SimpleFont("Helvetica", 0, {});
+    font->widths.clear();
+    font->kind = FONT_KIND_TYPE1;
+    for (int code = 0; code < 256; ++code) font->codeTable[code] = static_cast<uint8_t>(code);
+    font->toUnicode = std::move(toUnicode);
+    return AddFont(font);
+  };
+  const int32_t control = helvetica({});
+  TxtTD& plain = Run(control, "AB");
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &plain), Status::kOk);
+  EXPECT_NEAR(plain.item.advance, (667.0f + 667.0f) * 12.0f / 1000.0f, 1e-3);
+  struct Case {
+    const char* name;
+    std::vector<ToUnicodeEntryTD> toUnicode;
+  };
+  const Case cases[] = {
+      {"identity", {{0x41, 2, 0x41, 2, 0, {}}}},
+      {"Cyrillic", {{0x41, 2, 0x416, 2, 0, {}}}},                // A B shown as Zhe Ze
+      {"other letters", {{0x41, 2, 0x69, 2, 0, {}}}},            // A B shown as i j
+      {"an array of texts", {{0x41, 2, 0, 2, 1, {0x2C, 0x20}}}},  // A B shown as comma, space
+  };
+  for (const Case& c : cases) {
+    TxtTD& run = Run(helvetica(c.toUnicode), "AB");
+    ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
+    EXPECT_FLOAT_EQ(run.item.advance, plain.item.advance) << c.name;
+    ExpectEnds(Ends(run), Ends(plain));
+  }
+}
+
 TEST_F(Widths, TwoByteLeads) {
   FontTD font;
   font.encodingName = "H";
