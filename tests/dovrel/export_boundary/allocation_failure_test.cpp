@@ -439,8 +439,7 @@ const std::vector<ExportCase>& Cases() {
          failing_allocator::Pause pause;
          DescribeActions(d, actions);
          return PointerAnswer(actions);
-       },
-       nullptr, nullptr, "the catalog's action list read in part is kept and answered the next time"},
+       }},
       {"PageActions", Stage::kBegun,
        [](Session& s, Delivered& d) {
          const std::vector<PageActionTD>* actions = Pdf_GetSpecifyPageActions(s.handle, 1);
