@@ -18,6 +18,7 @@
 #include "3_analysis/CGRDXGraphic.h"
 #include "3_analysis/CGRDXLineStore.h"
 #include "3_analysis/CGRDXTextCollector.h"
+#include "4_reader/reader_bounds.h"
 #include "3_analysis/CGRDXTextRun.h"
 #include "3_analysis/CTextRunPool.h"
 #include "3_analysis/CTextStyleCache.h"
@@ -31,10 +32,7 @@ class CGRDXReader {
   // A rotation word this large carries the end-of-group mark (1800 added).
   static constexpr int kMarkedWord = 1440;
   static constexpr int kGroupMark = 1800;
-  // Most items (text, image, path, clip) one page keeps; later ones are
-  // passed over, so a page of millions of items cannot grow the stores
-  // without bound. Far above any real page (see CGRDXReader.cpp).
-  static constexpr int64_t kMaxPageItems = 1000000;
+  static constexpr int64_t kMaxPageItems = kReaderPageItems;
 
   // Brings an item's counts and lengths within its buffers: negative counts
   // and counts without an array become 0, counts beyond an array's

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "5_compose/HeaderSpan.h"
+#include "5_compose/compose_bounds.h"
 
 // One planned area: its band, its rows and the rows it is to have.
 struct CPlannedArea {
@@ -19,9 +20,6 @@ struct CPlannedArea {
 using CPlannedAreas = std::map<float, CPlannedArea>;
 // Pages (by page number) whose areas wait for the pass.
 using CPendingAreaMap = std::map<int, CPlannedAreas>;
-
-// Filler rows planned for one area beyond its own at most.
-inline constexpr int kMaxPlannedRows = 1000;
 
 // Plans every span against the most frequent span length. False when there
 // is nothing to even out or a span cannot be measured.

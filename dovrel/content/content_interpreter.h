@@ -10,6 +10,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "content/content_bounds.h"
 #include "content/content_operands.h"
 #include "bytes/status.h"
 
@@ -21,8 +22,6 @@ class PdfValue;
 
 // Page content is loaded in batches of at least this many bytes.
 constexpr int32_t kContentBatchBytes = 65536;
-// A token this long ends the run.
-constexpr int32_t kMaxContentToken = 32767;
 
 // Runs the operators of buffer from position 0. 0, or a failure that ends
 // the content: a token-reader, stream visit or load failure, or 5000.

@@ -9,6 +9,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "content/content_bounds.h"
 #include "state/content_order.h"
 #include "content/content_run.h"
 #include "state/graphics_state.h"
@@ -25,8 +26,6 @@ namespace {
 
 // Names of one BM array that are looked at.
 constexpr int32_t kMaxBlendNames = 64;
-// Elements of one TR array that are read.
-constexpr size_t kMaxTransferFunctions = 64;
 
 struct BlendNameTD {
   const char* name;

@@ -15,6 +15,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "bytes/status.h"
+#include "content/content_bounds.h"
 
 struct ContentContextTD;
 struct ContentRunTD;
@@ -126,9 +127,6 @@ struct NamedExtGStateTD {
   int32_t page = 0;            // page or form scope it was read under
   int32_t objectNumber = 0;    // 0 when written in place
 };
-
-// Most entries the document keeps; later resources are read over.
-constexpr size_t kMaxExtGStateEntries = 65536;
 
 // The entries by what finds them: a dictionary read again under a scope
 // (each form is one) and every gs look one entry up, not the whole list.

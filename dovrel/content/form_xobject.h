@@ -12,13 +12,12 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "bytes/status.h"
+#include "content/content_bounds.h"
 
 struct ContentContextTD;
 
 // Units kept of each exclusion or PieceInfo string (a terminator follows).
 constexpr int32_t kFormStringUnits = 255;
-// Forms nested deeper than this are not run.
-constexpr int32_t kMaxFormNesting = 32;
 
 // The caller's exclusion strings and the PieceInfo strings of the last form
 // examined: zero-terminated UTF-16.

@@ -17,6 +17,7 @@
 #include <dovrel/pdf_ext_gstate.h>
 
 #include "bytes/status.h"
+#include "content/content_bounds.h"
 
 struct ContentContextTD;
 class PdfValue;
@@ -36,9 +37,6 @@ struct HalftoneListTD {
   std::vector<std::unique_ptr<HalftoneTD>> entries;
   std::map<std::pair<int32_t, int32_t>, HalftoneTD*> byIdentity;  // (object number, generation) -> entry
 };
-
-// Colorant halftones are followed this deep; deeper ones are not read.
-constexpr int32_t kMaxHalftoneNesting = 4;
 
 // Reads an HT value written in the object `containing` (a reference is
 // followed); the colorant halftones of a type 5 halftone by reference get

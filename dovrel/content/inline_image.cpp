@@ -12,6 +12,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "content/content_bounds.h"
 #include "content/state_operators.h"
 #include "decode/codec_buffer.h"
 #include "content/content_interpreter.h"
@@ -34,12 +35,8 @@
 
 namespace {
 
-// An Indexed lookup string longer than this is cut.
-constexpr int32_t kMaxInlineLookup = 2048;
 // Bitmaps with fewer decoded bytes are specks, not pictures.
 constexpr int64_t kMinBitmapBytes = 10;
-// Most bytes of a stream's end kept in case the scan refills the buffer.
-constexpr int32_t kMaxCarriedHead = 16384;
 
 // A device family named in full or abbreviated (Indexed too); CS_NONE else.
 int32_t InlineFamily(std::string_view name) {

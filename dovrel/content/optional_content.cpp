@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "content/content_bounds.h"
 #include "content/content_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
-
-// Longest ON or OFF list taken; more entries are passed over.
-constexpr size_t kMaxListedGroups = 65536;
-// Deepest /VE expression evaluated: references may make an expression hold
-// itself, and a deeper one counts as shown.
-constexpr int32_t kMaxExpressionDepth = 32;
 
 void ReadGroupList(const PdfValue& list, std::set<int32_t>* out) {
   if (!list.IsArray()) return;

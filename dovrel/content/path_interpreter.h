@@ -10,6 +10,7 @@
 
 #include <dovrel/pdf_graphics.h>
 
+#include "content/content_bounds.h"
 #include "content/content_operators.h"
 #include "bytes/status.h"
 
@@ -18,10 +19,6 @@ struct ContentRunTD;
 struct GraphicsStateTD;
 struct ByteBufferTD;
 struct OperandAreaTD;
-
-// Growth bounds of one page's path data; beyond them the page ends with 5000.
-constexpr int32_t kMaxPagePaths = 1000000;
-constexpr int64_t kMaxPageSegments = 4000000;
 
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many

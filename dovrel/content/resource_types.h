@@ -13,6 +13,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "content/content_bounds.h"
+
 // Key text ("Resources", "Font", "ColorSpace") -> object numbers; a key keeps
 // only the first number registered under it.
 using ResourceRegistryTD = std::map<std::string, std::set<int32_t>>;
@@ -47,7 +49,3 @@ struct XObjectEntryTD {
   ObjRefTD parent{};
 };
 using XObjectMapTD = std::multimap<std::string, XObjectEntryTD>;
-
-// Deepest nesting of resource walks (patterns naming patterns, references to
-// references); deeper walks stop.
-constexpr size_t kMaxResourceWalkDepth = 16;

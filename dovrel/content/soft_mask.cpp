@@ -11,6 +11,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/content_bounds.h"
 #include "content/ext_gstate.h"
 #include "content/page_resources.h"
 #include "content/content_context.h"
@@ -22,10 +23,6 @@
 #include "bytes/status.h"
 
 namespace {
-
-// Decoded group content the document keeps over all its masks; content
-// beyond it is not kept (nothing draws it), the rest of the mask is.
-constexpr int64_t kMaxKeptGroupContent = 64LL * 1024 * 1024;
 
 // The group form's own entries and the group form list entry, taken off
 // again however the read ends.

@@ -18,6 +18,7 @@
 #include "bytes/status.h"
 
 #include "bytes/byte_buffer.h"
+#include "content/content_bounds.h"
 
 struct ContentContextTD;
 class PdfValue;
@@ -63,9 +64,6 @@ struct SoftMaskListTD {
   std::vector<int32_t> openGroupForms;  // group forms being read: a mask whose group leads back stops
   int64_t keptContentBytes = 0;         // decoded group content held by the records
 };
-
-// Group forms nested inside group forms deeper than this are not read.
-constexpr size_t kMaxSoftMaskNesting = 8;
 
 // Reads an SMask value written in the object `containing` (a reference is
 // followed). *id: the mask's id, also for a mask read before; -1 for None,

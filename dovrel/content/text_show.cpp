@@ -12,6 +12,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "content/content_bounds.h"
 #include "content/content_interpreter.h"
 #include "state/content_order.h"
 #include "state/graphics_state.h"
@@ -28,10 +29,6 @@
 #include "text/text_strings.h"
 
 namespace {
-
-// Most runs one page keeps; a content stream that shows more ends its text
-// object with 5000 (a real page stays far below).
-constexpr size_t kMaxPageTextRuns = 200000;
 
 // A TJ number in text space: minus thousandths of the size, scaled.
 float Kerning(float number, const GraphicsStateTD* state) {

@@ -15,6 +15,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/content_bounds.h"
 #include "content/ext_gstate.h"
 
 struct ContentContextTD;
@@ -55,10 +56,6 @@ struct TilingPatternListTD {
   // asked for, not a walk of every pattern read.
   std::map<int32_t, std::pair<size_t, size_t>> byObject;
 };
-
-// Patterns nested in each other's Resources, or bodies that are references
-// to further patterns, are read this deep at most.
-constexpr size_t kMaxPatternNesting = 32;
 
 // Object number, generation and pattern id from ref; flags and shading id
 // 0; the identity matrix.

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-// Wider rows are refused: no real fax or scan comes near it, and it keeps
-// the changing-element lists and a row's arithmetic small.
-constexpr int32_t kCcittMaxColumns = 1 << 20;
+#include "decode/decode_bounds.h"
 
 struct CcittDecodeParamsTD {
   int32_t k = 0;             // below 0: T.6 (Group 4); 0: T.4 one-dimensional; above 0: T.4 with tag bits

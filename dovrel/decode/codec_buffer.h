@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "decode/decode_bounds.h"
+
 class CMemoryStream;
 
 // Growable byte buffer of the codecs. position <= length <= capacity. An
@@ -18,10 +20,6 @@ struct CodecBufferTD {
   uint8_t* data = nullptr;
 };
 
-// Upper bound of the decoded bytes that one decompressing step (Flate, LZW,
-// RunLength) may produce; a stream that would go beyond it fails instead of
-// exhausting memory.
-constexpr int32_t kCodecDefaultOutputLimit = 256 * 1024 * 1024;
 // Sets the limit (values below 1 restore the default); answers the old one.
 int32_t SetCodecOutputLimit(int32_t limit);
 int32_t GetCodecOutputLimit();

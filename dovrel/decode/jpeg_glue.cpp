@@ -6,13 +6,11 @@
 
 #include "bytes/memory_stream.h"
 #include "decode/codec_buffer.h"
+#include "decode/decode_bounds.h"
 #include "imagecodec/jpeg_decoder.h"
 #include "imagecodec/jpeg_encoder.h"
 
 namespace {
-
-// A progressive JPEG of thousands of scans costs time without adding data.
-constexpr int kMaxScans = 1000;
 
 int32_t ReadStream(void* stream, uint8_t* buffer, int32_t n) { return MemFileRead(buffer, 1, n, stream); }
 

@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/doc_release.h"
 #include "document/document_records.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
@@ -165,7 +166,10 @@ Status ReadDocumentCatalog(DocContextTD* ctx) {
 
   if (navigation) {
     if (const ObjRefTD* outlines = FindCatalogEntry(ctx->doc, "Outlines"))
-      (void)ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
+      // Damage drops items; running out of memory is answered, not a
+      // shorter outline.
+      if (ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation) == Status::kNoMemory)
+        return Status::kNoMemory;
     ReadCatalogAcroForm(ctx);
     ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
   }
@@ -191,6 +195,8 @@ Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generat
   const ObjRefTD first = child("First");
   const ObjRefTD last = child("Last");
 
+  // A begin made again after a failed one reads the outline afresh.
+  ReleaseOutlines(ctx);
   OutlineItemTD root;
   root.id = objectNumber;
   root.parent = -1;
@@ -198,8 +204,11 @@ Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generat
   OutlineVisitListTD visited{{static_cast<int32_t>(ctx->interactive.outlines.size() - 1), objectNumber}};
   int32_t counter = 0;
   const InteractiveReadTD reading = InteractiveReadOf(ctx);
-  if (first.objectNumber > 0) ReadOutlineTree(&reading, first.objectNumber, first.generation, &visited, &counter);
-  if (last.objectNumber > 0) ReadOutlineTree(&reading, last.objectNumber, last.generation, &visited, &counter);
+  if (first.objectNumber > 0) {
+    const Status r = ReadOutlineTree(&reading, first.objectNumber, first.generation, &visited, &counter);
+    if (r == Status::kNoMemory) return r;
+  }
+  if (last.objectNumber > 0) return ReadOutlineTree(&reading, last.objectNumber, last.generation, &visited, &counter);
   return Status::kOk;
 }
 

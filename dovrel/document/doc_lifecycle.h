@@ -7,11 +7,9 @@
 #include <istream>
 
 #include "bytes/status.h"
+#include "document/document_bounds.h"
 
 struct FileContextTD;
-
-// Bytes of a header offset: "%PDF-" must start within the first 1,025 bytes.
-constexpr int64_t kMaxHeaderOffset = 1024;
 
 // Finds "%PDF-1.0" .. "%PDF-1.7" from the stream's position on: kOk with
 // the header offset and the version text stored; kNoHeader when no "%"

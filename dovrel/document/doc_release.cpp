@@ -51,9 +51,7 @@ void ClearPageContentState(DocContextTD* ctx) {
 
 }  // namespace
 
-void ReleaseDocumentData(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  // Outlines, node records, the cross-reference.
+void ReleaseOutlines(DocContextTD* ctx) {
   for (OutlineItemTD& item : ctx->interactive.outlines) {
     std::free(item.title);
     item.title = nullptr;
@@ -61,6 +59,13 @@ void ReleaseDocumentData(DocContextTD* ctx) {
     item.children = nullptr;
     FreeActionChain(&item.action);
   }
+  ctx->interactive.outlines.clear();
+}
+
+void ReleaseDocumentData(DocContextTD* ctx) {
+  if (ctx == nullptr) return;
+  // Outlines, node records, the cross-reference.
+  ReleaseOutlines(ctx);
   ctx->doc.pagesNodes.clear();
   ctx->doc.pageGeometryCache.clear();
   ClearResourceRegistry(ctx->resources.registry);

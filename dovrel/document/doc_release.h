@@ -9,3 +9,5 @@ struct DocContextTD;
 // file key. The context stays a valid object; the caller's stream is left
 // alone. Running it again changes nothing.
 void ReleaseDocumentData(DocContextTD* ctx);
+// Frees the outline list (titles, children, actions) and empties it.
+void ReleaseOutlines(DocContextTD* ctx);

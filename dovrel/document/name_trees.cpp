@@ -13,6 +13,7 @@
 #include "bytes/byte_buffer.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
+#include "document/document_bounds.h"
 #include "object/object_locator.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
@@ -29,15 +30,10 @@ namespace {
 
 // Least growth of the key list, in elements.
 constexpr int32_t kKeyListGrowth = 10;
-// Name-tree nodes read inside one another.
-constexpr int32_t kMaxTreeDepth = 64;
 // References followed for one destination of the /Dests dictionary.
 constexpr int kMaxDestinationLevel = 3;
 
 ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
-
-// Name-tree nodes the walk reads (a bound for a tree of a million kids).
-constexpr size_t kMaxTreeNodes = 1 << 20;
 
 // One walk over the name trees of the /Names dictionary: each node object
 // is read once, which ends /Kids loops and keeps a shared node from

@@ -141,7 +141,13 @@ const std::vector<PageActionTD>* Pdf_GetPDFFileOpenAction(DocContextTD* handle) 
   std::vector<PageActionTD>& list = handle->interactive.openActions;
   if (!list.empty()) return &list;
   static const char* const kKeys[] = {"DP", "DS", "WC", "WP", "WS", nullptr};
-  if (!Ok(ReadKeyedActions(handle, handle->file.rootRef, kKeys, &list))) return nullptr;
+  std::vector<PageActionTD> actions;
+  const ActionsRelease release(&actions);  // empty once handed to the document
+  const Status r = ReadKeyedActions(handle, handle->file.rootRef, kKeys, &actions);
+  // Nothing half read for want of memory is kept: the next call reads afresh.
+  if (r == Status::kNoMemory) return nullptr;
+  list = std::move(actions);
+  if (!Ok(r)) return nullptr;
   return list.empty() ? nullptr : &list;
 } catch (...) {
   return nullptr;

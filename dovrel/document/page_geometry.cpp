@@ -10,6 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/document_bounds.h"
 #include "document/page_boxes.h"
 #include "document/page_tree.h"
 #include "object/object_resolver.h"
@@ -20,9 +21,6 @@ namespace {
 // The width an unknown MediaBox gets: US Letter.
 constexpr float kDefaultPageWidth = 612.0f;
 constexpr float kDefaultPageHeight = 792.0f;
-
-// Longest /Parent chain followed (a deeper one is damage, or a loop).
-constexpr int32_t kMaxParentClimb = 256;
 
 int64_t RefKey(const ObjRefTD& ref) {
   return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);

@@ -15,15 +15,12 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "document/document_bounds.h"
 #include "object/object_walk_guard.h"
 #include "bytes/status.h"
 
 struct DocContextTD;
 
-// Deepest page tree followed.
-constexpr int32_t kMaxPageTreeDepth = 128;
-// Most /Kids entries taken from one node.
-constexpr int32_t kMaxKidsPerNode = 1 << 20;
 // Up to this page count the lazy walk reads every kid of a node it descends into.
 constexpr int32_t kSmallDocumentPages = 16;
 

@@ -10,13 +10,10 @@
 #include "graphics/colour_tables.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
+#include "graphics/graphics_bounds.h"
 #include "graphics/icc_colour.h"
 
 namespace {
-
-// Separation alternates and Pattern underlying spaces lead to other spaces;
-// a chain that leads back to itself ends here.
-constexpr int32_t kMaxConversionDepth = 8;
 
 // Tint transforms write at most this many values.
 constexpr size_t kMaxTintOutputs = 16;

@@ -15,6 +15,7 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/devicen_space.h"
 #include "graphics/function_reader.h"
+#include "graphics/graphics_bounds.h"
 #include "graphics/indexed_space.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
@@ -25,10 +26,6 @@
 #include "object/value_parser.h"
 
 namespace {
-
-// Arrays and dictionaries nested in one colour-space value; a parsed value
-// is bounded already, this bounds the walk's recursion on its own.
-constexpr int32_t kMaxSpaceNesting = 64;
 
 ColorSpaceTD& Last(const ColorReadTD& run) { return run.colour.colorSpaces.back(); }
 
@@ -337,10 +334,6 @@ class SpaceWalk {
   bool done_ = false;
 };
 
-// Spaces read while reading a space (Separation alternates, Pattern bases),
-// one inside the other: a file can chain any number of distinct objects so,
-// and each costs a level of the stack.
-constexpr int32_t kMaxNestedSpaces = 32;
 thread_local int32_t nestedSpaces = 0;
 
 Status ReadSpaceValue(const ColorReadTD& run, const PdfValue& value, const ObjRefTD& holder) {

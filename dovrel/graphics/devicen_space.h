@@ -9,12 +9,10 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "bytes/status.h"
+#include "graphics/graphics_bounds.h"
 
 struct ColorReadTD;
 class PdfValue;
-
-// PDF allows at most this many colorants in one space.
-constexpr int32_t kMaxDeviceNColorants = 32;
 
 // Fills the last record of the colour-space list from the array's elements
 // after the family name (from `next`); the space is written inside the

@@ -12,6 +12,7 @@
 #include "decode/filter_list.h"
 #include "graphics/colour_tables.h"
 #include "graphics/colour_reading.h"
+#include "graphics/graphics_bounds.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -19,12 +20,6 @@
 #include "object/value_parser.h"
 
 namespace {
-
-// Arrays of a function dictionary hold at most this many numbers; more would
-// be no function we can evaluate.
-constexpr size_t kMaxArrayValues = 4096;
-// Sub-functions of one stitching function.
-constexpr size_t kMaxSubFunctions = 256;
 
 // What one top-level read shares with the reads it starts: the objects being
 // read now (a function that names itself ends there) and the nesting depth.

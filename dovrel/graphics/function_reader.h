@@ -10,6 +10,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "bytes/byte_buffer.h"
+#include "graphics/graphics_bounds.h"
 #include "graphics/postscript_calculator.h"
 #include "bytes/status.h"
 
@@ -17,12 +18,6 @@ struct ColorTablesTD;
 struct ColorReadTD;
 class PdfValue;
 struct FunctionTD;
-
-// Bounds of what a function may declare; larger functions are not evaluated.
-constexpr int32_t kMaxFunctionInputs = 16;
-constexpr int32_t kMaxFunctionOutputs = 32;
-// Stitching functions nest at most this deep (reading and evaluating).
-constexpr int32_t kMaxFunctionDepth = 8;
 
 // A function's type record and the arrays its pointers lead into.
 struct FunctionBodyTD {

@@ -8,14 +8,7 @@
 #include <vector>
 
 #include "bytes/status.h"
-
-// Procedures nest at most this deep; a deeper program is refused.
-constexpr int32_t kMaxCalculatorNesting = 100;
-// The operand stack holds at most this many values; a run that would push
-// beyond it fails.
-constexpr int32_t kMaxCalculatorStack = 1000;
-// A program of more steps than this is refused (real programs are short).
-constexpr int32_t kMaxCalculatorSteps = 1 << 18;
+#include "graphics/graphics_bounds.h"
 
 enum class CalculatorOp : uint8_t {
   kNumber,      // pushes the step's number

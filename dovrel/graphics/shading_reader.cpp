@@ -17,6 +17,7 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/function_reader.h"
+#include "graphics/graphics_bounds.h"
 #include "graphics/shading_colours.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-// Functions of one shading (one per colour component at most).
-constexpr size_t kMaxShadingFunctions = 32;
 // Background components (a DeviceN space has at most 32 colorants).
 constexpr size_t kMaxBackgroundValues = 32;
 // Decode values of a mesh: two per coordinate and per colour component.

@@ -9,14 +9,11 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
+#include "graphics/graphics_bounds.h"
 
 // Turns a pixel's tints (0..1) into the values of its alternate space; false
 // when it cannot.
 using TintConvertFn = std::function<bool(std::vector<float>* values)>;
-
-// Distinct pixel values kept for reuse; pixels past that are still
-// converted, one call each, so the cache cannot grow with a hostile image.
-constexpr size_t kMaxCachedTintKeys = 65536;
 
 struct TintSamplesTD {
   int64_t pixels = 0;

@@ -15,6 +15,7 @@
 #include "bytes/byte_buffer.h"
 #include "object/file_context.h"
 #include "interactive/form_value_readers.h"
+#include "interactive/interactive_bounds.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -24,8 +25,6 @@ namespace {
 
 // Longest piece of the file one description copies.
 constexpr size_t kMaxPieceBytes = 1024;
-// Direct Next dictionaries nested deeper than this are not described.
-constexpr int32_t kMaxDirectNextDepth = 32;
 
 struct Prefix {
   const char* type;  // S

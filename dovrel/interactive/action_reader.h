@@ -8,16 +8,12 @@
 #include <dovrel/pdf_navigation.h>
 
 #include "bytes/status.h"
+#include "interactive/interactive_bounds.h"
 
 class ByteStore;
 struct InteractiveReadTD;
 class PdfValue;
 class ResolvedValue;
-
-// Direct /Next dictionaries nested deeper than this are passed over.
-constexpr int32_t kMaxDirectNextDepth = 32;
-// Most actions one action's /Next tree holds (the action itself included).
-constexpr int32_t kMaxActionsPerTree = 4096;
 
 // An action dictionary (direct, or by reference) into *action, following
 // /Next: each action object is read at most once per call, so loops end.

@@ -7,14 +7,12 @@
 #include <dovrel/pdf_result.h>
 
 #include "interactive/form_value_readers.h"
+#include "interactive/interactive_bounds.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 
 namespace {
-
-// Arrays nested deeper than this add nothing to a point list.
-constexpr int32_t kMaxPointListDepth = 16;
 
 Status ReachCode(const ResolvedValue& value) { return value.unreached() ? value.reach() : Status::kOk; }
 

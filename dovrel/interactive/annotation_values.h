@@ -12,13 +12,10 @@
 #include <dovrel/pdf_annotation.h>
 
 #include "bytes/status.h"
+#include "interactive/interactive_bounds.h"
 
 class PdfValue;
 class ResolvedValue;
-
-// Most numbers one list of an annotation keeps (QuadPoints, InkList,
-// Vertices, CL); further numbers are dropped.
-constexpr size_t kMaxAnnotListValues = 1000000;
 
 // A float truncated toward zero into an int, saturating; NaN gives 0.
 int32_t SaturatingInt(double value);

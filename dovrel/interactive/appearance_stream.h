@@ -12,6 +12,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
+#include "interactive/interactive_bounds.h"
 
 struct AppearanceBudgetTD;
 struct InteractiveReadTD;
@@ -23,14 +24,6 @@ struct AppearanceListsTD {
   std::vector<APInfoTD>* rollover = nullptr;
   std::vector<APInfoTD>* down = nullptr;
 };
-
-// What all appearances read during one page begin (or the form read at
-// file begin) may decode and make; past either, appearances are kept
-// without items.
-constexpr int64_t kAppearanceDecodedBudget = int64_t{256} << 20;
-constexpr int64_t kAppearanceItemBudget = 250000;
-// Longest state name (slash included) an appearance-state dictionary may hold.
-constexpr size_t kMaxAppearanceStateName = 1024;
 
 // Starts a new budget of decoded bytes and items for the appearances read
 // from now on (one page begin, or the form read at file begin).

@@ -104,7 +104,7 @@ class OutlineWalk {
     }
   }
 
-  void Run(const ObjRefTD& start) {
+  Status Run(const ObjRefTD& start) {
     // A stack gives each item's neighbours right after it, in order.
     std::vector<ObjRefTD> pending{start};
     std::vector<ObjRefTD> neighbours;
@@ -114,9 +114,10 @@ class OutlineWalk {
       if (ref.objectNumber <= 0 || Entered(ref.objectNumber)) continue;
       // Each item counts as an item of the document's work: past it the
       // outline keeps what was read.
-      if (!ChargeContentItem(ctx_->budget)) return;
+      if (!ChargeContentItem(ctx_->budget)) return Status::kOk;
       neighbours.clear();
-      (void)ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
+      // A dropped item's neighbours are not reached through it.
+      if (ReadItem(ref, &neighbours) == Status::kNoMemory) return Status::kNoMemory;
       // Each item is read once: kept, a long outline's bodies would fill the
       // object cache and be evicted long after, cold, at a cost per item
       // that grows with the outline.
@@ -124,6 +125,7 @@ class OutlineWalk {
       for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
         if (it->objectNumber > 0 && !Entered(it->objectNumber)) pending.push_back(*it);
     }
+    return Status::kOk;
   }
 
  private:
@@ -203,9 +205,9 @@ class OutlineWalk {
 
 }  // namespace
 
-void ReadOutlineTree(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation,
-                     OutlineVisitListTD* visited, int32_t* /*counter*/) {
-  if (ctx == nullptr || visited == nullptr) return;
+Status ReadOutlineTree(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation,
+                       OutlineVisitListTD* visited, int32_t* /*counter*/) {
+  if (ctx == nullptr || visited == nullptr) return Status::kOk;
   OutlineWalk walk(ctx, visited);
-  walk.Run(ObjRefTD{objectNumber, generation});
+  return walk.Run(ObjRefTD{objectNumber, generation});
 }

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "decode/filter_list.h"
+#include "object/object_bounds.h"
 
 struct ByteBufferTD;
 
 class CDecodedStreamCache {
  public:
-  static constexpr size_t kDefaultMaxEntries = 8;
-  static constexpr size_t kDefaultMaxBytes = 32u << 20;  // encoded and decoded bytes held together
+  static constexpr size_t kDefaultMaxEntries = kDecodedStreamCacheEntries;
+  static constexpr size_t kDefaultMaxBytes = kDecodedStreamCacheBytes;
 
   explicit CDecodedStreamCache(size_t maxEntries = kDefaultMaxEntries, size_t maxBytes = kDefaultMaxBytes);
 

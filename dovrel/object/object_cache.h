@@ -12,11 +12,12 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/object_bounds.h"
 #include "object/pdf_value.h"
 
 class CObjectCache {
  public:
-  static constexpr size_t kDefaultMaxBytes = 16u << 20;
+  static constexpr size_t kDefaultMaxBytes = kObjectCacheBytes;
 
   explicit CObjectCache(size_t maxBytes = kDefaultMaxBytes) : maxBytes_(maxBytes) {}
   CObjectCache(const CObjectCache&) = delete;

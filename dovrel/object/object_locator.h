@@ -11,13 +11,9 @@
 #include <ios>
 
 #include "bytes/status.h"
+#include "object/object_bounds.h"
 
 struct FileContextTD;
-
-// Most objects that may be open at once (nested SeekObject visits, counted
-// by the entries of the input-stream stack above the file stream). Deeper
-// visits fail with kRead, which ends reference loops.
-constexpr int32_t kMaxObjectDepth = 32;
 
 // kOk with ctx->reading.input just after "obj" of the object (one stack entry
 // pushed); otherwise kRead, a stream failure or ReadObjectStreamObject's

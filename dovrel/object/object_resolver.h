@@ -15,13 +15,11 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/object_bounds.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 
 struct FileContextTD;
-
-// Longest chain of objects whose bodies are references.
-constexpr int32_t kMaxReferenceChain = 32;
 
 // A value with its references followed. Holds the object it lies in, so
 // the value stays valid while the result lives (the cache may drop it), and

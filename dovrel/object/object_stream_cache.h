@@ -15,11 +15,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
-
-// Most objects one stream's table is read for: far above what writers put
-// in one stream (a few hundred; ten thousand pages need twenty thousand),
-// and an index of them stays near 16 MB.
-constexpr int32_t kMaxObjectStreamMembers = 1 << 20;
+#include "object/object_bounds.h"
 
 // The decoded bytes of one object stream and the index of its table.
 class CDecodedObjectStream {
@@ -61,10 +57,8 @@ class CDecodedObjectStream {
 
 class CObjectStreamCache {
  public:
-  // One stream as large as a decoding may give, with its index: a stream
-  // that fits no more is decoded for each object and counted each time.
-  static constexpr size_t kDefaultMaxBytes = (size_t{256} << 20) + (size_t{16} << 20);
-  static constexpr size_t kDefaultMaxEntries = 64;
+  static constexpr size_t kDefaultMaxBytes = kObjectStreamCacheBytes;
+  static constexpr size_t kDefaultMaxEntries = kObjectStreamCacheEntries;
 
   explicit CObjectStreamCache(size_t maxBytes = kDefaultMaxBytes, size_t maxEntries = kDefaultMaxEntries);
   CObjectStreamCache(const CObjectStreamCache&) = delete;

@@ -7,11 +7,9 @@
 
 #include <cstdint>
 
-struct FileContextTD;
+#include "object/object_bounds.h"
 
-// Most object streams read per document, and most objects taken from one.
-constexpr int32_t kMaxIndexedObjectStreams = 4096;
-constexpr int32_t kMaxObjectsPerIndexedStream = 65536;
+struct FileContextTD;
 
 // Reads every object stream among the table's plain objects (in file order)
 // and enters the objects it holds that the table lacks. laterStreamWins: an

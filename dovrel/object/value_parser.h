@@ -17,13 +17,11 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/object_bounds.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 
 struct FileContextTD;
-
-constexpr int32_t kMaxValueDepth = 64;
-constexpr size_t kMaxValueElements = size_t{1} << 20;
 
 // What a parse met besides the value.
 struct ParseNotesTD {

@@ -4,23 +4,6 @@
 
 namespace {
 
-// The document's bounds: one page's budget, and as much again for each
-// 1,000 bytes of the file as the rates below allow. Measured over the whole
-// conversion of every file of tests/corpus (the hostile files aside), the
-// most any file needs per 1,000 of its bytes is 761 operators, 2 forms,
-// 9,820 content bytes and 304 items (the operators, bytes and items of an
-// LZW file of robustness/, the forms of a damaged one). tabula-java/schools.pdf
-// repeated to 10,000 pages (2,203,427 bytes, each page sharing its content
-// with 1,999 others: 2,000 times the work of its 5 pages) needs 524
-// operators, no form, 129,292 content bytes and 4,507 items per 1,000
-// bytes. The rates lie 75 times or more above both; a form tree drawn on a
-// thousand pages of 175 bytes each spends its document's forms in two
-// pages.
-constexpr int64_t kOperatorsPerKiloByte = 100000;
-constexpr int64_t kFormsPerKiloByte = 250;
-constexpr int64_t kContentBytesPerKiloByte = 10000000;
-constexpr int64_t kItemsPerKiloByte = 1000000;
-
 // Adds amount (>= 0) to counter, which stops one past bound; whether it is
 // still within bound.
 bool Add(int64_t& counter, int64_t amount, int64_t bound) {

@@ -13,15 +13,8 @@
 
 #include <cstdint>
 
-// Bounds on one page's work: a page that spends one of them ends within
-// seconds with what it has made. The corpus's largest page (measured over
-// every page of tests/corpus, the hostile files aside) runs 93,171
-// operators, enters 2 forms, interprets 1,202,334 content bytes and makes
-// 37,213 items: each bound lies 25 times or more above it.
-constexpr int64_t kPageOperatorBudget = 10000000;
-constexpr int64_t kPageFormBudget = 50000;
-constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
-constexpr int64_t kPageItemBudget = 1000000;
+#include "state/state_bounds.h"
+
 // No bound: far from overflow however counters and amounts add up.
 constexpr int64_t kUnboundedWork = INT64_MAX / 4;
 

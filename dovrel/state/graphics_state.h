@@ -11,19 +11,9 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/status.h"
+#include "state/state_bounds.h"
 
 struct ByteBufferTD;
-
-// Deepest q nesting kept as real states. Deeper saves are only counted (so
-// the matching restores stay in step) and share the deepest state.
-constexpr int32_t kMaxGraphicsStateDepth = 1024;
-// Most clipping paths one state lists; later ones still clip through the
-// state's current-clip fields but are not listed on new items.
-constexpr int32_t kMaxClipsPerState = 4096;
-// Most cm, q and Q items one page records; beyond it the page ends with 5000.
-constexpr int32_t kMaxPageMatrixItems = 1000000;
-// Most clip indices one page lists over all its items; beyond it the page ends with 5000.
-constexpr int64_t kMaxPageClipRefs = 16000000;
 
 struct DashPatternTD {
   int32_t count = 0;  // 0 to 6

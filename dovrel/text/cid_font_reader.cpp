@@ -23,6 +23,7 @@
 #include "text/font_stream_cache.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
+#include "text/text_bounds.h"
 
 namespace {
 
@@ -205,9 +206,6 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
 }
 
 namespace {
-
-// Two bytes for each of the 65,536 CIDs: a map's bytes past these are never read.
-constexpr int32_t kCidToGidMapMostBytes = 65536 * 2;
 
 }  // namespace
 

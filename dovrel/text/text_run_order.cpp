@@ -9,6 +9,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "text/page_run.h"
+#include "text/text_bounds.h"
 
 namespace {
 
@@ -93,11 +94,6 @@ bool ComesBefore(const OrderKey& p, const OrderKey& q) {
   // Overlapping lines: only a run starting well to the left goes first.
   return qx < px - 0.6f * hp;
 }
-
-// The tolerant test above is no strict ordering, so it can only drive a
-// selection pass, whose cost grows with the square of the runs. Past this
-// many runs a page is ordered by baseline, top first, then left to right.
-constexpr size_t kMaxSelectionOrderedRuns = 20000;
 
 }  // namespace
 

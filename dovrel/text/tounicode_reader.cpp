@@ -19,15 +19,13 @@
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
 #include "text/font_stream_cache.h"
+#include "text/text_bounds.h"
 
 namespace {
 
 using resvault::CMapTokenizer;
 using resvault::CMapTokenKind;
 using resvault::CMapTokenTD;
-
-// No bfrange covers more codes than a 16-bit code space holds.
-constexpr uint32_t kMaxRangeCodes = 65536;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

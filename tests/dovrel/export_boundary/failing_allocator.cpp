@@ -46,6 +46,9 @@ int64_t Disarm() {
 
 bool Fired() { return tFired; }
 
+Pause::Pause() : wasArmed_(tArmed) { tArmed = false; }
+Pause::~Pause() { tArmed = wasArmed_; }
+
 }  // namespace failing_allocator
 
 using failing_allocator::Allocate;

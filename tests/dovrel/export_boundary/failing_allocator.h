@@ -16,4 +16,17 @@ int64_t Disarm();
 // Whether the chosen allocation was reached since the last Arm.
 bool Fired();
 
+// While one lives, this thread's allocations are neither counted nor failed
+// (the test's own bookkeeping between library calls).
+class Pause {
+ public:
+  Pause();
+  ~Pause();
+  Pause(const Pause&) = delete;
+  Pause& operator=(const Pause&) = delete;
+
+ private:
+  bool wasArmed_;
+};
+
 }  // namespace failing_allocator
