@@ -80,14 +80,22 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return Status::kOk;
   StreamBodyTD walk;
-  r = ReadStreamBody(ctx, *program, out, &walk, readData);
+  // One byte past the program's bound tells a program that outgrows it.
+  const int32_t most = readData ? FontProgramBytesLeft(ctx) : 0;
+  if (readData && most <= 0) return Status::kRead;
+  r = ReadStreamBody(ctx, *program, out, &walk, readData, most + 1);
   if (walk.lengthSeen) descriptor.length = walk.length;
   if (!Ok(r)) return r;
   if (!walk.atData || !readData) return Status::kOk;
-  // Past the document's work the program reads as one that cannot be read.
-  if (Ok(walk.dataResult) && out != nullptr && !ChargeFontStreamBytes(ctx, out->length)) {
-    FreeByteBuffer(out);
-    return Status::kRead;
+  if (Ok(walk.dataResult) && out != nullptr) {
+    // The decoding is counted whether or not the program is kept; one past
+    // its bound, or past the document's work, reads as one that cannot be
+    // read.
+    const bool counted = ChargeFontStreamBytes(ctx, out->length);
+    if (out->length > most || !counted) {
+      FreeByteBuffer(out);
+      return Status::kRead;
+    }
   }
   return walk.dataResult;
 }
