@@ -38,13 +38,17 @@ struct FontStreamCacheTD {
 // larger reads as one without a program (its widths and encoding). Whole
 // CJK TrueType fonts, the largest programs written, hold 10 to 25 MB.
 constexpr int32_t kFontProgramMostBytes = 32 << 20;
+// The most bytes an embedded or ToUnicode CMap may decode to; a larger one
+// reads as one that cannot be read. The largest CMaps written (a CJK
+// font's 65,536 mappings, Adobe's UTF-32 CMaps) hold 1 to 3 MB of text.
+constexpr int32_t kFontCMapMostBytes = 32 << 20;
 
-// The bytes one program may decode to now: its own bound, within the share
-// of the document's work that shared resources may take.
-inline int32_t FontProgramBytesLeft(FileContextTD* ctx) {
-  if (ctx == nullptr || ctx->services.resourceBytesLeft == nullptr) return kFontProgramMostBytes;
+// The bytes one font stream may decode to now: its own bound, within the
+// share of the document's work that shared resources may take.
+inline int32_t FontStreamBytesLeft(FileContextTD* ctx, int32_t bound) {
+  if (ctx == nullptr || ctx->services.resourceBytesLeft == nullptr) return bound;
   const int64_t left = ctx->services.resourceBytesLeft(ctx);
-  return static_cast<int32_t>(left < kFontProgramMostBytes ? left : kFontProgramMostBytes);
+  return static_cast<int32_t>(left < bound ? left : bound);
 }
 
 inline bool ChargeFontStreamBytes(FileContextTD* ctx, int64_t bytes) {

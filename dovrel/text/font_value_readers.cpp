@@ -81,7 +81,7 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
   if (program.reference().objectNumber <= 0) return Status::kOk;
   StreamBodyTD walk;
   // One byte past the program's bound tells a program that outgrows it.
-  const int32_t most = readData ? FontProgramBytesLeft(ctx) : 0;
+  const int32_t most = readData ? FontStreamBytesLeft(ctx, kFontProgramMostBytes) : 0;
   if (readData && most <= 0) return Status::kRead;
   r = ReadStreamBody(ctx, *program, out, &walk, readData, most + 1);
   if (walk.lengthSeen) descriptor.length = walk.length;
@@ -353,10 +353,15 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& v
   OwnedByteBuffer data;
   StreamBodyTD walk;
   if (isStream && !parsedBefore) {
-    const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk);
+    // One byte past the bound tells a CMap that outgrows it.
+    const int32_t most = FontStreamBytesLeft(ctx, kFontCMapMostBytes);
+    const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk, true, most + 1);
     if (!Ok(r)) return r;
-    // Past the document's work the CMap reads as one that cannot be read.
-    if (walk.atData && Ok(walk.dataResult) && !ChargeFontStreamBytes(ctx, data->length)) walk.dataResult = Status::kRead;
+    // Past its bound or the document's work the CMap reads as one that cannot be read.
+    if (walk.atData && Ok(walk.dataResult) && (!ChargeFontStreamBytes(ctx, data->length) || data->length > most)) {
+      walk.dataResult = Status::kRead;
+      data.Reset();
+    }
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
