@@ -38,12 +38,12 @@ Bytes Deflated(const Bytes& plain) {
   return r.out;
 }
 
-// Each codec's input stands for 12 MiB past a known head; the output limit
-// (2 MiB here) would refuse the whole. Asked for a prefix, each gives it.
+// Each codec's input stands for 4 MiB past a known head; the output limit
+// (1 MiB here) would refuse the whole. Asked for a prefix, each gives it.
 TEST(CodecMost, EveryDecompressingStepStopsAtWhatItsCallerReads) {
   const Bytes head = Counting(5000);
   Bytes plainWithTail = head;
-  plainWithTail.resize(size_t{12} << 20, 'z');
+  plainWithTail.resize(size_t{4} << 20, 'z');
   struct Case {
     const char* name;
     int32_t kind;
@@ -51,11 +51,11 @@ TEST(CodecMost, EveryDecompressingStepStopsAtWhatItsCallerReads) {
   };
   const Case cases[] = {
       {"Flate", FILTER_FLATE, Deflated(plainWithTail)},
-      {"RunLength", FILTER_RUNLENGTH, RunLengthOf(head, ((12 << 20) - 5000) / 128)},
+      {"RunLength", FILTER_RUNLENGTH, RunLengthOf(head, ((4 << 20) - 5000) / 128)},
       {"LZW", FILTER_LZW, lzwtest::Encode(plainWithTail, lzwtest::Form{})},
   };
   plainWithTail = Bytes();
-  const int32_t saved = SetCodecOutputLimit(2 << 20);
+  const int32_t saved = SetCodecOutputLimit(1 << 20);
   for (const Case& c : cases) {
     for (const int32_t most : {1, 4999, 5000, 5001, 100000}) {
       FilterParamsTD p = Params(c.kind);

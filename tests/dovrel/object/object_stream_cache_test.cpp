@@ -266,8 +266,11 @@ TEST(ObjectStreamCache, DecodingStopsWhereTheMembersEnd) {
   g_charges.clear();
   doc.ctx.services.chargeDecodedBytes = &CountCharge;
   EXPECT_EQ(ParseMembers(doc, 2, 4), 0);
-  EXPECT_EQ(ChargesOfAtLeast(1000), 1);
-  EXPECT_LT(*std::max_element(g_charges.begin(), g_charges.end()), kLimit);
+  // The decoding and the reads of the last member, whose bytes run to the
+  // end of what was decoded.
+  int64_t charged = 0;
+  for (const int64_t bytes : g_charges) charged += bytes;
+  EXPECT_LT(charged, kLimit);
 }
 
 // A last member that itself runs past the bound is cut there; the members

@@ -164,14 +164,18 @@ TEST(FontStreams, ProgramsPastTheirBoundLeaveThePageItsText) {
   EXPECT_FALSE(ContentBudgetSpent(doc.handle));
   EXPECT_LE(DocumentContentWork(doc.handle).contentBytes, int64_t{25} << 20);
   // The standard font's run is there, after the three others.
-  bool kept = false;
+  std::string shown;
   ContentItemTD item{};
   int cursor = 0;
   for (int i = 0; i < 100 && Pdf_GetContent(doc.handle, &item, &cursor) == PDF_OK; ++i) {
-    if (item.kind == CONTENT_TEXT && item.text.text.length == 8 && item.text.text.data[1] == 'K') kept = true;
+    if (item.kind == CONTENT_TEXT) {
+      for (int32_t k = 0; k < item.text.text.length; ++k) {
+        if (item.text.text.data[k] != 0) shown += static_cast<char>(item.text.text.data[k]);
+      }
+    }
     if (item.kind == CONTENT_PAGE_END) break;
   }
-  EXPECT_TRUE(kept);
+  EXPECT_NE(shown.find("Kept"), std::string::npos) << shown;
   const std::vector<const FontTD*> read = ReadFonts(doc.handle);
   for (const FontTD* font : read) {
     if (font->descriptor != nullptr) {
