@@ -17,6 +17,12 @@ int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterPa
   return rc;
 }
 
+int32_t CodecStepMost(const FilterParamsTD& params) {
+  if (params.outputMost <= 0) return 0;
+  const int64_t most = PredictorInputMost(params, params.outputMost);
+  return most > 0 && most <= INT32_MAX ? static_cast<int32_t>(most) : 0;
+}
+
 int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
                      int terminator) {
   CodecSpecTD spec;
@@ -36,12 +42,11 @@ int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* sp
 
   int rc = CODEC_OK;
   switch (spec->params.kind) {
-    // Rows under a predictor are cut by it, not here.
-    case FILTER_FLATE: rc = InflateData(input, output, spec->params.predictor > 1 ? 0 : spec->params.outputMost); break;
+    case FILTER_FLATE: rc = InflateData(input, output, CodecStepMost(spec->params)); break;
     case FILTER_LZW: rc = DecodeLzwData(input, output, spec); break;
     case FILTER_ASCIIHEX: rc = DecodeAsciiHexData(input, output); break;
     case FILTER_ASCII85: rc = DecodeAscii85Data(input, output); break;
-    case FILTER_RUNLENGTH: rc = DecodeRunLengthData(input, output); break;
+    case FILTER_RUNLENGTH: rc = DecodeRunLengthData(input, output, CodecStepMost(spec->params)); break;
     case FILTER_CCITTFAX: rc = DecodeCcittData(input, output, spec); break;
     case FILTER_DCT: rc = DecodeDctData(input, output, spec); break;
     case FILTER_JBIG2: rc = DecodeJbig2Data(input, output, spec); break;

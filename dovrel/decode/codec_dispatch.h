@@ -65,5 +65,9 @@ struct CodecSpecTD {
 // entries are decoded.
 [[nodiscard]] int CountCcittOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
 
+// The bytes a step's decoder must give for the predictor after it to leave
+// params.outputMost bytes (whole rows); 0 when the step cannot stop early.
+[[nodiscard]] int32_t CodecStepMost(const FilterParamsTD& params);
+
 int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);
 int DispatchEncoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec, int terminator);

@@ -217,3 +217,18 @@ int WellFormedPredictedLength(const FilterParamsTD& params, int64_t rows, int64_
   *result = static_cast<int64_t>(layout.rows) * layout.rowBytes;
   return CODEC_OK;
 }
+
+int64_t PredictorInputMost(const FilterParamsTD& params, int64_t most) {
+  PredictorLayoutTD layout;
+  bool png = false;
+  FilterParamsTD p = params;
+  p.samplesUnwanted = 0;
+  p.rows = 0;
+  // The row layout, which one byte of data is enough to plan.
+  const Plan plan = PlanPredictor(1, p, &layout, &png);
+  if (plan == Plan::kNone) return most;
+  if (plan == Plan::kFailed) return 0;
+  const int64_t rowBytes = layout.rowBytes;
+  const int64_t rows = (most + rowBytes - 1) / rowBytes;
+  return rows * (rowBytes + (png ? 1 : 0));
+}

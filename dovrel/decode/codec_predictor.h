@@ -30,3 +30,8 @@ int PredictRows(const uint8_t* source, int32_t length, uint8_t* target,
 // refusals count, and `plain` is the answer when they name no predictor.
 // *result is 0 on failure.
 int WellFormedPredictedLength(const FilterParamsTD& params, int64_t rows, int64_t plain, int64_t* result);
+
+// The decoded bytes the predictor needs to leave `most` bytes: whole rows,
+// each with its PNG tag byte. `most` itself without a predictor; 0 when the
+// parameters are refused (the predictor then fails on any data).
+[[nodiscard]] int64_t PredictorInputMost(const FilterParamsTD& params, int64_t most);

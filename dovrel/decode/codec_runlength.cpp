@@ -1,15 +1,20 @@
 #include "decode/codec_runlength.h"
 
+#include <algorithm>
+
 #include "decode/codec_writer.h"
 
-int DecodeRunLengthData(CodecBufferTD* input, CodecBufferTD* output) {
-  return DecodeRunLength(input->data, input->length, output);
+int DecodeRunLengthData(CodecBufferTD* input, CodecBufferTD* output, int32_t most) {
+  return DecodeRunLength(input->data, input->length, output, most);
 }
 
-int DecodeRunLength(const uint8_t* bytes, int32_t length, CodecBufferTD* output) {
-  CCodecChunkWriter out(output, GetCodecOutputLimit());
+int DecodeRunLength(const uint8_t* bytes, int32_t length, CodecBufferTD* output, int32_t most) {
+  const int64_t limit = GetCodecOutputLimit();
+  const bool stops = most > 0 && most <= limit;
+  CCodecChunkWriter out(output, limit);
+  int64_t made = 0;
   int32_t i = 0;
-  while (i < length) {
+  while (i < length && !(stops && made >= most)) {
     const int l = bytes[i++];
     if (l == 128) break;
     int rc = CODEC_OK;
@@ -17,11 +22,15 @@ int DecodeRunLength(const uint8_t* bytes, int32_t length, CodecBufferTD* output)
       // Copy only what the input still holds.
       int32_t n = l + 1;
       if (n > length - i) n = length - i;
-      rc = out.Put(bytes + i, n);
+      const int32_t taken = stops ? static_cast<int32_t>(std::min<int64_t>(n, most - made)) : n;
+      rc = out.Put(bytes + i, taken);
+      made += taken;
       i += n;
     } else {
       if (i >= length) break;
-      rc = out.Repeat(bytes[i++], 257 - l);
+      const int64_t n = stops ? std::min<int64_t>(257 - l, most - made) : 257 - l;
+      rc = out.Repeat(bytes[i++], n);
+      made += n;
     }
     if (rc != CODEC_OK) return rc;
   }

@@ -21,6 +21,10 @@ bool ChargeFileDecodedBytes(FileContextTD* file, int64_t bytes) {
   return ChargeDocumentBytes(static_cast<DocContextTD*>(file)->doc.contentBudget, bytes);
 }
 
+int64_t FileResourceBytesLeft(FileContextTD* file) {
+  return ResourceBytesLeft(static_cast<DocContextTD*>(file)->doc.contentBudget);
+}
+
 }  // namespace
 
 DocContextTD::DocContextTD()
@@ -28,6 +32,7 @@ DocContextTD::DocContextTD()
       doc(groups_->doc), interactive(groups_->interactive), page(pageStore_) {
   services.convertTextString = &ConvertFileTextString;
   services.chargeDecodedBytes = &ChargeFileDecodedBytes;
+  services.resourceBytesLeft = &FileResourceBytesLeft;
   readType3Glyphs = &ReadType3Glyphs;
 }
 

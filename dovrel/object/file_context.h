@@ -96,6 +96,10 @@ struct FileServicesTD {
   // cross-reference streams, and each object read from an object stream)
   // against its work bound; false once that is spent. Null: no bound.
   bool (*chargeDecodedBytes)(FileContextTD* ctx, int64_t bytes) = nullptr;
+  // Bytes that resources shared by pages (font programs) may still decode
+  // for the document, a share of its work bound that leaves the rest to
+  // the pages' content. Null: no bound.
+  int64_t (*resourceBytesLeft)(FileContextTD* ctx) = nullptr;
 };
 
 // A context either owns these groups or reads through another context's

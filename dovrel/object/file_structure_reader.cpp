@@ -417,10 +417,11 @@ Status CStreamObject::ApplyFilters(std::string* bytes) {
       if (params.bitsPerComponent <= 0) params.bitsPerComponent = 8;
     }
     const Status result = StatusFromCodec(DecodeFilterData(&input, &output, &params));
+    // The step's input goes before its output is copied in: two copies at
+    // most are held, not three.
+    std::string().swap(*bytes);
     if (output.data != nullptr && output.length > 0) {
       bytes->assign(reinterpret_cast<const char*>(output.data), static_cast<size_t>(output.length));
-    } else {
-      bytes->clear();
     }
     FreeCodecBuffer(&output);
     if (!Ok(result)) return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <dovrel/pdf_result.h>
 
@@ -153,23 +154,72 @@ Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* le
   return r;
 }
 
-Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list) {
+namespace {
+
+// A step before the last, when only a prefix is wanted, first gives this
+// much past twice the prefix: the next step's input for the prefix is rarely
+// larger (RunLength's one-byte stretches double their bytes; Flate and LZW
+// shrink them). Its bound doubles until the prefix is out.
+constexpr int64_t kInnerStepSlack = 64 * 1024;
+
+// One run of the chain. Steps before `last` stop at `inner` bytes (0: whole);
+// *innerCut tells whether one did.
+Status RunChainOnce(OwnedByteBuffer* data, FilterListTD* list, size_t last, int32_t inner, bool* innerCut) {
+  *innerCut = false;
   OwnedByteBuffer work;
-  // Only the last step's output is the caller's: earlier ones are decoded whole.
-  size_t last = list->entries.size();
-  while (last > 0 && list->entries[last - 1].kind == FILTER_NONE) --last;
   for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;
-    entry.outputMost = i + 1 == last ? list->mostOutput : 0;
+    entry.outputMost = i + 1 == last ? list->mostOutput : inner;
     const Status r = ApplyFilter(data->get(), work.get(), &entry, nullptr);
-    if (!Ok(r)) {
-      data->Reset();
-      return r;
-    }
+    if (!Ok(r)) return r;
+    if (i + 1 < last && inner > 0 && work->length >= inner) *innerCut = true;
     SwapByteBuffers(data->get(), work.get());
   }
-  if (list->mostOutput > 0 && (*data)->length > list->mostOutput) {
+  return Status::kOk;
+}
+
+}  // namespace
+
+Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list) {
+  // Only the last step's output is the caller's.
+  size_t last = list->entries.size();
+  while (last > 0 && list->entries[last - 1].kind == FILTER_NONE) --last;
+  size_t steps = 0;
+  for (size_t i = 0; i < last; ++i) steps += list->entries[i].kind != FILTER_NONE ? 1 : 0;
+  const int64_t most = list->mostOutput;
+  bool innerCut = false;
+  Status r = Status::kOk;
+  if (most <= 0 || steps < 2) {
+    r = RunChainOnce(data, list, last, 0, &innerCut);
+  } else {
+    // The steps before the last are bounded too, each run from the encoded
+    // bytes with twice the room of the one before, until the prefix is out
+    // or no step was cut: the work stays within twice that of the last run.
+    const int64_t limit = GetCodecOutputLimit();
+    const std::vector<uint8_t> encoded((*data)->data, (*data)->data + std::max((*data)->length, 0));
+    int64_t inner = std::min(2 * most + kInnerStepSlack, limit);
+    for (;;) {
+      r = RunChainOnce(data, list, last, static_cast<int32_t>(inner), &innerCut);
+      const bool prefixOut = Ok(r) && (*data)->length >= most;
+      // A cut input may end a later step early or fail it (ASCII85 without
+      // its end): more of it is tried before either counts.
+      if (prefixOut || (!innerCut && Ok(r)) || inner >= limit) break;
+      if (!Ok(r) && !innerCut) break;
+      inner = std::min(2 * inner, limit);
+      if (!Ok(ResetByteBuffer(data->get(), static_cast<int32_t>(encoded.size()) + 1))) {
+        r = Status::kNoMemory;
+        break;
+      }
+      if (!encoded.empty()) std::memcpy((*data)->data, encoded.data(), encoded.size());
+      (*data)->length = static_cast<int32_t>(encoded.size());
+    }
+  }
+  if (!Ok(r)) {
+    data->Reset();
+    return r;
+  }
+  if (most > 0 && (*data)->length > most) {
     (*data)->length = list->mostOutput;
     (*data)->position = std::min((*data)->position, list->mostOutput);
   }

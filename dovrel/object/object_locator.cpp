@@ -2,6 +2,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,7 +12,9 @@
 #include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
+#include "decode/codec_buffer.h"
 #include "object/length_slot_guard.h"
+#include "object/object_stream_cache.h"
 #include "object/object_body_stream.h"
 #include "object/object_decryption.h"
 #include "object/object_resolver.h"
@@ -288,6 +291,36 @@ Status ReadObjStmDictionary(FileContextTD* ctx, const ObjRefTD& self, FilterList
   return ReadCountEntry(entries, "N", &dict->count);
 }
 
+// The first bytes an object stream is decoded to, and how a prefix that
+// cuts a member grows: most streams hold a few hundred small objects.
+constexpr int32_t kFirstObjectStreamPrefix = 1 << 20;
+constexpr int32_t kObjectStreamPrefixGrowth = 4;
+
+// Decodes the object stream whose dictionary was just read, only as far as
+// its members need: a prefix that holds the table and every member whole
+// ends the decoding, whatever follows them. The decoding bound cuts the rest
+// and keeps what came before. Each larger prefix reads the data again from
+// the file: the work stays within a third more than the last read's.
+Status DecodeObjectStreamPrefix(FileContextTD* ctx, FilterListTD* list, const ObjStmDictTD& dict, ByteBufferTD* out) {
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  const int32_t streamLength = ctx->reading.streamLength;
+  const int64_t limit = GetCodecOutputLimit();
+  int64_t most = std::min<int64_t>(kFirstObjectStreamPrefix, limit);
+  for (;;) {
+    list->mostOutput = static_cast<int32_t>(most);
+    const Status r = ReadStreamData(ctx, out, list, dict.atData ? 0 : 1, nullptr);
+    if (!Ok(r)) return r;
+    if (out->length < most || most >= limit || CDecodedObjectStream::PrefixHoldsMembers(*out, dict.first, dict.count)) {
+      return Status::kOk;
+    }
+    most = std::min(most * kObjectStreamPrefixGrowth, limit);
+    FreeByteBuffer(out);
+    SeekStream(in, start, 0);
+    ctx->reading.streamLength = streamLength;
+  }
+}
+
 }  // namespace
 
 Status SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
@@ -354,7 +387,7 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
         ctx->reading.objectNumber = objectStreamNumber;
         ctx->reading.objectGeneration = 0;
         ctx->file.objectStreams.MakeRoomForDecoding();
-        r = ReadStreamData(ctx, data.get(), list.get(), dict.atData ? 0 : 1, nullptr);
+        r = DecodeObjectStreamPrefix(ctx, list.get(), dict, data.get());
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }

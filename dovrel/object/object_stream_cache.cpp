@@ -7,6 +7,7 @@
 
 #include "bytes/char_class.h"
 #include "object/tokenizer.h"
+#include "object/value_extent.h"
 
 namespace {
 
@@ -55,6 +56,27 @@ CDecodedObjectStream::CDecodedObjectStream(OwnedByteBuffer bytes, int32_t first,
   std::sort(byNumber_.begin(), byNumber_.end());
   FindValueEnds();
   DropUnserved();
+}
+
+bool CDecodedObjectStream::PrefixHoldsMembers(const ByteBufferTD& prefix, int32_t first, int32_t count) {
+  if (prefix.data == nullptr || count <= 0 || first < 0 || first >= prefix.length) return false;
+  const int32_t wanted = std::min(count, kMaxObjectStreamMembers);
+  std::string token;
+  int32_t position = 0;
+  int64_t last = 0;  // the member that starts last
+  for (int32_t i = 0; i < wanted; ++i) {
+    int64_t number = 0;
+    int64_t offset = 0;
+    if (!ReadTableNumber(prefix, &position, token, &number) || !ReadTableNumber(prefix, &position, token, &offset)) {
+      // A table that ends inside the prefix ends there in the whole stream too.
+      if (position >= prefix.length) return false;
+      break;
+    }
+    last = std::max(last, offset);
+  }
+  const int64_t start = int64_t{first} + last;
+  if (start >= prefix.length) return false;
+  return ValueEndInBytes(prefix.data + start, prefix.length - start) >= 0;
 }
 
 int64_t CDecodedObjectStream::TableEnd(size_t index) const {

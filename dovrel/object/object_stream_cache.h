@@ -35,6 +35,9 @@ class CDecodedObjectStream {
   [[nodiscard]] bool Lists(int32_t number) const;
   // The objects the table lists, in table order; a number may repeat.
   [[nodiscard]] const std::vector<int32_t>& Numbers() const { return numbers_; }
+  // Whether a prefix of a stream's decoded bytes holds its table and every
+  // member it lists whole, so that the bytes after it need not be decoded.
+  [[nodiscard]] static bool PrefixHoldsMembers(const ByteBufferTD& prefix, int32_t first, int32_t count);
   // Bytes held: the data and the index.
   [[nodiscard]] size_t HeldBytes() const;
 

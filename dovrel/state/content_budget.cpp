@@ -70,6 +70,10 @@ bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes) {
   return false;
 }
 
+int64_t ResourceBytesLeft(const ContentBudgetTD& budget) {
+  return std::max<int64_t>(budget.documentBounds.contentBytes / 2 - budget.documentUsed.contentBytes, 0);
+}
+
 int64_t ContentBytesLeft(const ContentBudgetTD& budget) {
   if (budget.spent) return 0;
   const int64_t page = budget.bounds.contentBytes - budget.contentBytes;

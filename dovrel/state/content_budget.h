@@ -64,3 +64,7 @@ bool ChargeContentItem(ContentBudgetTD& budget);
 // not the open page's. Whether the work may go on; past the document's
 // bound the budget is spent.
 bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes);
+// Bytes a resource shared by pages (a font program) may still decode for the
+// document: what keeps its work under half its content-byte bound, so that
+// costly resources never leave the pages' content without room.
+[[nodiscard]] int64_t ResourceBytesLeft(const ContentBudgetTD& budget);

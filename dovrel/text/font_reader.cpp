@@ -113,7 +113,7 @@ Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
   } else if (font->encodingName == "WinAnsiEncoding" && font->decoding == FONT_DECODING_PROGRAM) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
-  const Status named = ReadGlyphNameText(read.file, font);
+  const Status named = ReadGlyphNameText(read.file, font, &read.text.fontStreams);
   if (!Ok(named)) return named;
   font->description->decodability = TextDecodability(read, font);
 

@@ -80,14 +80,22 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return Status::kOk;
   StreamBodyTD walk;
-  r = ReadStreamBody(ctx, *program, out, &walk, readData);
+  // One byte past the program's bound tells a program that outgrows it.
+  const int32_t most = readData ? FontStreamBytesLeft(ctx, kFontProgramMostBytes) : 0;
+  if (readData && most <= 0) return Status::kRead;
+  r = ReadStreamBody(ctx, *program, out, &walk, readData, most + 1);
   if (walk.lengthSeen) descriptor.length = walk.length;
   if (!Ok(r)) return r;
   if (!walk.atData || !readData) return Status::kOk;
-  // Past the document's work the program reads as one that cannot be read.
-  if (Ok(walk.dataResult) && out != nullptr && !ChargeFontStreamBytes(ctx, out->length)) {
-    FreeByteBuffer(out);
-    return Status::kRead;
+  if (Ok(walk.dataResult) && out != nullptr) {
+    // The decoding is counted whether or not the program is kept; one past
+    // its bound, or past the document's work, reads as one that cannot be
+    // read.
+    const bool counted = ChargeFontStreamBytes(ctx, out->length);
+    if (out->length > most || !counted) {
+      FreeByteBuffer(out);
+      return Status::kRead;
+    }
   }
   return walk.dataResult;
 }
@@ -345,10 +353,15 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& v
   OwnedByteBuffer data;
   StreamBodyTD walk;
   if (isStream && !parsedBefore) {
-    const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk);
+    // One byte past the bound tells a CMap that outgrows it.
+    const int32_t most = FontStreamBytesLeft(ctx, kFontCMapMostBytes);
+    const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk, true, most + 1);
     if (!Ok(r)) return r;
-    // Past the document's work the CMap reads as one that cannot be read.
-    if (walk.atData && Ok(walk.dataResult) && !ChargeFontStreamBytes(ctx, data->length)) walk.dataResult = Status::kRead;
+    // Past its bound or the document's work the CMap reads as one that cannot be read.
+    if (walk.atData && Ok(walk.dataResult) && (!ChargeFontStreamBytes(ctx, data->length) || data->length > most)) {
+      walk.dataResult = Status::kRead;
+      data.Reset();
+    }
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;

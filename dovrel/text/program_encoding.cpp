@@ -13,12 +13,16 @@
 #include "text/encoding_lookup.h"
 #include "text/font_program_names.h"
 #include "text/font_reader.h"
+#include "text/font_stream_cache.h"
 #include "text/font_types.h"
 #include "text/glyph_text.h"
 #include "text/truetype_encoding.h"
 #include "text/type1_encoding.h"
 
 namespace {
+
+// Subtypes a program's dictionary may name (none, Type1C, CIDFontType0C).
+constexpr int32_t kProgramSubtypes = 3;
 
 // A simple font whose codes go through its program, without a map or CMap
 // that would say more. A FontFile3 program does not count as embedded for
@@ -45,7 +49,7 @@ bool NamesFromProgram(const FontDescriptorTD& descriptor, const uint8_t* data, s
 
 // The program's own encoding; the bytes are read again from the file when
 // they were not kept.
-bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* names) {
+bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* names, FontStreamCacheTD* streams) {
   const FontDescriptorTD& descriptor = *font.descriptor;
   if (font.encodingName == "StandardEncoding") {
     for (int code = 0; code < 256; ++code) {
@@ -60,17 +64,35 @@ bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* name
     }
   }
   if (descriptor.programRef.objectNumber <= 0) return false;
+  // Read once for every font naming the program, under any key.
+  const std::pair<FontStreamCacheTD::Key, int32_t> key{
+      {descriptor.programRef.objectNumber, descriptor.programRef.generation},
+      descriptor.fontFileKind * kProgramSubtypes + descriptor.programSubtype};
+  const bool cached = streams != nullptr;
+  if (cached) {
+    const auto found = streams->programNames.find(key);
+    if (found != streams->programNames.end()) {
+      if (found->second == nullptr) return false;
+      *names = *found->second;
+      return true;
+    }
+  }
   FontDescriptorTD scratch;
   OwnedByteBuffer bytes;
-  if (!Ok(ReadFontProgramObject(ctx, descriptor.programRef, scratch, bytes.get())) || bytes->data == nullptr || bytes->length <= 0) {
-    return false;
+  const bool read = Ok(ReadFontProgramObject(ctx, descriptor.programRef, scratch, bytes.get())) &&
+                    bytes->data != nullptr && bytes->length > 0 &&
+                    NamesFromProgram(descriptor, bytes->data, static_cast<size_t>(bytes->length), names);
+  if (cached) {
+    std::shared_ptr<const GlyphNamesTD> kept;
+    if (read) kept = std::make_shared<const GlyphNamesTD>(*names);
+    streams->programNames.emplace(key, std::move(kept));
   }
-  return NamesFromProgram(descriptor, bytes->data, static_cast<size_t>(bytes->length), names);
+  return read;
 }
 
 }  // namespace
 
-Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
+Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font, FontStreamCacheTD* streams) {
   font->codeText.clear();
   const bool throughProgram = DecodesThroughProgram(*font);
   auto slots = [font]() -> bool {
@@ -84,7 +106,7 @@ Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   };
   if (throughProgram) {
     GlyphNamesTD names;
-    if (ReadProgramNames(ctx, *font, &names)) {
+    if (ReadProgramNames(ctx, *font, &names, streams)) {
       if (!slots()) return Status::kNoMemory;
       for (int code = 0; code < 256; ++code) {
         if (!names[code].empty()) font->codeText[code] = GlyphTextForName(names[code]);

@@ -8,8 +8,10 @@
 
 struct FileContextTD;
 struct FontTD;
+struct FontStreamCacheTD;
 
 // Fills font->codeText (left empty when no name gives text). The program is
 // read from the file when its bytes were not kept; a program that cannot be
-// read or parsed adds nothing. kNoMemory when memory runs out.
-Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font);
+// read or parsed adds nothing. kNoMemory when memory runs out. streams (may
+// be null): where a program's names are kept for every font naming it.
+Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font, FontStreamCacheTD* streams = nullptr);

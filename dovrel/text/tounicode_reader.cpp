@@ -201,10 +201,15 @@ Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue
   }
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
+  // One byte past the bound tells a map that outgrows it.
+  const int32_t most = FontStreamBytesLeft(ctx, kFontCMapMostBytes);
+  const Status r = ReadStreamBody(ctx, *value, data.get(), &walk, true, most + 1);
   if (!Ok(r)) return r;
-  // Past the document's work the map reads as one that cannot be read.
-  if (walk.atData && Ok(walk.dataResult) && !ChargeFontStreamBytes(ctx, data->length)) walk.dataResult = Status::kRead;
+  // Past its bound or the document's work the map reads as one that cannot be read.
+  if (walk.atData && Ok(walk.dataResult) && (!ChargeFontStreamBytes(ctx, data->length) || data->length > most)) {
+    walk.dataResult = Status::kRead;
+    data.Reset();
+  }
   Status parsed = Status::kOk;
   if (walk.atData && Ok(walk.dataResult) && data->length > 0) parsed = ParseToUnicodeCMap(font, data->length, data->data);
   // Only a complete parse is kept for other fonts.

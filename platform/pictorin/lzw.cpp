@@ -194,8 +194,8 @@ int32_t RunLzw(const uint8_t* bytes, int32_t length, const LzwForm& form, int32_
 }  // namespace
 
 int32_t DecodePdfData2(const uint8_t* bytes, int32_t length, uint8_t** outBlock, int32_t* outLength,
-                       int32_t earlyChange, int32_t outputLimit) {
-  const LzwForm form{true, 256, 9, earlyChange != 0 ? 1 : 0, -1};
+                       int32_t earlyChange, int32_t outputLimit, int32_t most) {
+  const LzwForm form{true, 256, 9, earlyChange != 0 ? 1 : 0, most > 0 ? most : -1};
   return RunLzw(bytes, length, form, outputLimit, outBlock, outLength);
 }
 

@@ -17,8 +17,10 @@ namespace qvgs {
 // Most bytes one call may produce unless the caller asks for another bound.
 constexpr int32_t kLzwDefaultOutputLimit = 256 * 1024 * 1024;
 
+// most > 0: decoding ends once that many bytes are out (the block holds
+// them), the caller wanting no more.
 int32_t DecodePdfData2(const uint8_t* bytes, int32_t length, uint8_t** outBlock, int32_t* outLength,
-                       int32_t earlyChange, int32_t outputLimit = kLzwDefaultOutputLimit);
+                       int32_t earlyChange, int32_t outputLimit = kLzwDefaultOutputLimit, int32_t most = 0);
 
 // columns x rows pixels (one byte each) end the data when both are positive.
 // minCodeSize is GIF's LZW minimum code size, 2 to 8; other values mean 8.

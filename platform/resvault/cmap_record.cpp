@@ -126,6 +126,28 @@ void IndexFourthBytes(const std::vector<const CodespaceRangeTD*>& ranges, Codesp
     }
     AllowFourth(index.fourthBySpan[at->second].fourth, r->low[3], r->high[3]);
   }
+  std::vector<CodespaceRangeTD> covered;
+  std::vector<const CodespaceRangeTD*> pointers;
+  for (int byte = 0; byte < 256; ++byte) {
+    std::vector<uint32_t>& spans = index.spansByFourth[static_cast<size_t>(byte)];
+    for (size_t i = 0; i < index.fourthBySpan.size(); ++i) {
+      if (FourthAllowed(index.fourthBySpan[i].fourth, static_cast<uint8_t>(byte))) spans.push_back(static_cast<uint32_t>(i));
+    }
+    if (spans.size() <= kWalkedRanges) continue;
+    covered.clear();
+    for (const uint32_t i : spans) {
+      CodespaceRangeTD r;
+      r.length = 2;
+      for (int k = 0; k < 2; ++k) {
+        r.low[k] = index.fourthBySpan[i].low[k];
+        r.high[k] = index.fourthBySpan[i].high[k];
+      }
+      covered.push_back(r);
+    }
+    pointers.clear();
+    for (const CodespaceRangeTD& r : covered) pointers.push_back(&r);
+    index.spanPairsByFourth[static_cast<size_t>(byte)] = CoverBits(pointers, 2);
+  }
 }
 
 // Whether the first n bytes at data are a code of the indexed code space.
@@ -140,8 +162,10 @@ bool IndexedCode(const CodespaceIndexTD& index, const uint8_t* data, int32_t n) 
     const uint8_t fourth = data[3];
     const auto found = index.fourthByPrefix.find(code);
     if (found != index.fourthByPrefix.end() && FourthAllowed(found->second, fourth)) return true;
-    for (const PrefixSpanTD& span : index.fourthBySpan) {
-      if (FourthAllowed(span.fourth, fourth) && InsideSpan(span, data)) return true;
+    const std::vector<uint64_t>& pairs = index.spanPairsByFourth[fourth];
+    if (!pairs.empty() && !BitAt(pairs, static_cast<uint32_t>(data[0]) << 8 | data[1])) return false;
+    for (const uint32_t i : index.spansByFourth[fourth]) {
+      if (InsideSpan(index.fourthBySpan[i], data)) return true;
     }
     return false;
   }

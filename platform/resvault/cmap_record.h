@@ -50,6 +50,11 @@ struct CodespaceIndexTD {
   std::vector<uint64_t> bits[4];            // by length - 1; 2^24 bits for 4
   std::unordered_map<uint32_t, FourthBytesTD> fourthByPrefix;  // ranges of one 3-byte prefix
   std::vector<PrefixSpanTD> fourthBySpan;                      // the other 4-byte ranges
+  // Per fourth byte: the spans that allow it, and when they are many, the
+  // first two bytes they cover (one bit each), so that a code is held
+  // against the few spans that can hold it, not every span.
+  std::array<std::vector<uint32_t>, 256> spansByFourth;
+  std::array<std::vector<uint64_t>, 256> spanPairsByFourth;
 };
 
 struct CMapTD {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/codec_buffer.h"
 #include "object/object_locator.h"
 #include "object/value_parser.h"
 #include "object_test_doc.h"
@@ -227,6 +228,63 @@ TEST(ObjectStreamCache, EachReadCountsTheObjectsBytes) {
   EXPECT_GT(read, 10);
   EXPECT_LT(read, 16);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads members 2.. of a stream as dictionaries; 0 when all are.
+int ParseMembers(TestDoc& doc, int from, int to) {
+  for (int num = from; num <= to; ++num) {
+    if (const int r = ParseMember(doc, num); r != 0) return 10 * num + r;
+  }
+  return 0;
+}
+
+// Restores the codecs' output limit on every way out.
+struct OutputLimitScope {
+  int32_t saved;
+  explicit OutputLimitScope(int32_t limit) : saved(SetCodecOutputLimit(limit)) {}
+  ~OutputLimitScope() { SetCodecOutputLimit(saved); }
+};
+
+// Members that end in the stream's first bytes, then data running far past
+// the decoding bound: the members are read, and the decoding stops near
+// them (its charge tells how far it went), where the whole stream was
+// decoded and refused past the bound, losing every member.
+TEST(ObjectStreamCache, DecodingStopsWhereTheMembersEnd) {
+  constexpr int32_t kLimit = 4 << 20;
+  const OutputLimitScope limit(kLimit);
+  testkit::PdfBuilder b;
+  const testkit::Ref stm = b.ObjStm({.num = 1});
+  b.Compressed(stm, "<< /Index 0 >>", 2);
+  b.Compressed(stm, "<< /Index 1 /Name (a string) /Kids [3 0 R 4 0 R] >>", 3);
+  b.Compressed(stm, "<< /Index 2 >>" + std::string(size_t{16} << 20, '\0'), 4);
+  const testkit::PdfFile file = b.BuildFile(testkit::NoXref);
+  TestDoc doc(file);
+  g_charges.clear();
+  doc.ctx.services.chargeDecodedBytes = &CountCharge;
+  EXPECT_EQ(ParseMembers(doc, 2, 4), 0);
+  // The decoding and the reads of the last member, whose bytes run to the
+  // end of what was decoded.
+  int64_t charged = 0;
+  for (const int64_t bytes : g_charges) charged += bytes;
+  EXPECT_LT(charged, kLimit);
+}
+
+// A last member that itself runs past the bound is cut there; the members
+// before it keep their bytes.
+TEST(ObjectStreamCache, CutByTheBoundKeepsTheMembersBeforeIt) {
+  const OutputLimitScope limit(4 << 20);
+  testkit::PdfBuilder b;
+  const testkit::Ref stm = b.ObjStm({.num = 1});
+  b.Compressed(stm, "<< /Index 0 >>", 2);
+  b.Compressed(stm, "<< /Index 1 >>", 3);
+  b.Compressed(stm, "<< /Long (" + std::string(size_t{8} << 20, 'x') + ") >>", 4);
+  const testkit::PdfFile file = b.BuildFile(testkit::NoXref);
+  TestDoc doc(file);
+  EXPECT_EQ(ParseMembers(doc, 2, 3), 0);
 }
 
 }  // namespace

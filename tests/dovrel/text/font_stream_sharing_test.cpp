@@ -134,4 +134,55 @@ TEST(FontStreams, CidToGidMapIsDecodedNoFurtherThanItsCids) {
   EXPECT_EQ(row.cidToGid[2 * 65535 + 1], static_cast<uint8_t>(65535 % 251));
 }
 
+// Three TrueType fonts, each with its own program past the programs' bound
+// (each alone would take most of the document's work), and a line in a
+// standard font: the programs cost at most their share of the work, the
+// fonts read as fonts without a program, and the page keeps its text, where
+// the second program spent the document's work and the page ended empty.
+TEST(FontStreams, ProgramsPastTheirBoundLeaveThePageItsText) {
+  const std::string program(size_t{34} << 20, '\0');
+  std::vector<std::string> fonts;
+  std::vector<std::string> extra;
+  for (int i = 0; i < 3; ++i) {
+    const std::string descriptor = "@" + std::to_string(2 * i + 1);
+    const std::string stream = "@" + std::to_string(2 * i + 2);
+    fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /Big" + std::to_string(i) +
+                    " /FirstChar 65 /LastChar 65 /Widths [500] /FontDescriptor " + descriptor + " 0 R >>");
+    extra.push_back("<< /Type /FontDescriptor /FontName /Big" + std::to_string(i) + " /Flags 32 /FontFile2 " +
+                    stream + " 0 R >>");
+    extra.push_back("stream:<< /Length1 " + std::to_string(program.size()) + " >>|" + program);
+  }
+  fonts.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::string bytes = OneFontPage(
+      fonts, extra, "BT /F1 12 Tf (A) Tj /F2 12 Tf (A) Tj /F3 12 Tf (A) Tj /F4 12 Tf 1 0 0 1 72 700 Tm (Kept) Tj ET");
+  doctest::OpenedDoc doc(bytes);
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  SetDocumentContentBudgetBounds(doc.handle, {.contentBytes = int64_t{48} << 20});
+  int number = 1;
+  ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, 0), PDF_OK);
+  EXPECT_FALSE(ContentBudgetSpent(doc.handle));
+  EXPECT_LE(DocumentContentWork(doc.handle).contentBytes, int64_t{25} << 20);
+  // The standard font's run is there, after the three others.
+  std::string shown;
+  ContentItemTD item{};
+  int cursor = 0;
+  for (int i = 0; i < 100 && Pdf_GetContent(doc.handle, &item, &cursor) == PDF_OK; ++i) {
+    if (item.kind == CONTENT_TEXT) {
+      for (int32_t k = 0; k < item.text.text.length; ++k) {
+        if (item.text.text.data[k] != 0) shown += static_cast<char>(item.text.text.data[k]);
+      }
+    }
+    if (item.kind == CONTENT_PAGE_END) break;
+  }
+  EXPECT_NE(shown.find("Kept"), std::string::npos) << shown;
+  const std::vector<const FontTD*> read = ReadFonts(doc.handle);
+  for (const FontTD* font : read) {
+    if (font->descriptor != nullptr) {
+      EXPECT_EQ(font->descriptor->program, nullptr);
+    }
+  }
+  EXPECT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
+}
+
 }  // namespace

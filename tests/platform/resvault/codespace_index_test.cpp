@@ -136,4 +136,42 @@ TEST(CodespaceIndex, ManyFourByteRangesOfOnePrefixCostLittlePerCode) {
   }));
 }
 
+// 20,000 four-byte ranges of distinct spans whose first three bytes hold
+// the codes asked and whose fourth bytes do not: each code once tried every
+// span; the spans are now found by the fourth byte.
+TEST(CodespaceIndex, ManyFourByteSpansCostLittlePerCode) {
+  std::string text = "begincmap\n";
+  char range[40];
+  for (int block = 0; block < 200; ++block) {
+    text += "100 begincodespacerange\n";
+    for (int i = 0; i < 100; ++i) {
+      const int n = block * 100 + i;
+      std::snprintf(range, sizeof range, "<00000000> <FF%02X%02X7F>\n", 0xFF - n / 128, 0x40 + n % 128);
+      text += range;
+    }
+    text += "endcodespacerange\n";
+  }
+  text += "endcmap\n";
+  std::shared_ptr<const resvault::CMapTD> cmap;
+  ASSERT_EQ(Resvault_ParseEmbeddedCMap(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &cmap), 0);
+  ASSERT_NE(cmap, nullptr);
+  ASSERT_EQ(cmap->codespace.size(), 20000u);
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(10, [&cmap] {
+    int32_t found = 0;
+    for (int n = 0; n < 200000; ++n) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(n), 0x10, 0x20, static_cast<uint8_t>(0x80 | n)};
+      int32_t length = 0;
+      if (resvault::MatchCodespace(*cmap, bytes, 4, &length)) ++found;
+    }
+    EXPECT_EQ(found, 0);
+    const uint8_t inside[4] = {0x05, 0x63, 0x20, 0x42};
+    int32_t length = 0;
+    EXPECT_TRUE(resvault::MatchCodespace(*cmap, inside, 4, &length));
+    EXPECT_EQ(length, 4);
+    // No span reaches a third byte of 0xC0.
+    const uint8_t outside[4] = {0x05, 0x10, 0xC0, 0x42};
+    EXPECT_FALSE(resvault::MatchCodespace(*cmap, outside, 4, &length));
+  }));
+}
+
 }  // namespace
