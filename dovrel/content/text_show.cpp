@@ -28,10 +28,6 @@
 
 namespace {
 
-// Most runs one page keeps; a content stream that shows more ends its text
-// object with 5000 (a real page stays far below).
-constexpr size_t kMaxPageTextRuns = 200000;
-
 // A TJ number in text space: minus thousandths of the size, scaled.
 float Kerning(float number, const GraphicsStateTD* state) {
   return -number * state->horizontalScaling * state->fontSize * 0.00001f;
@@ -171,7 +167,12 @@ void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
 // with it) and resets the run. kNoMemory when the page can take no more.
 Status FinishTextRun(ContentContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
-  if (runs.size() >= kMaxPageTextRuns) return Status::kNoMemory;
+  // Past the page's run bound the text object ends with 5000, and the
+  // page is marked so that its caller learns it is not whole.
+  if (static_cast<int64_t>(runs.size()) >= ctx->doc.contentBudget.textRuns) {
+    ctx->page.textRunsCut = true;
+    return Status::kNoMemory;
+  }
   // Grown by doubling: a page of many runs is not copied run by run.
   if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
   if (IsRecordingMode(ctx) != 0) {

@@ -22,6 +22,13 @@ constexpr int64_t kPageOperatorBudget = 10000000;
 constexpr int64_t kPageFormBudget = 50000;
 constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
 constexpr int64_t kPageItemBudget = 1000000;
+// Text runs one page keeps: a page that shows more ends its text objects
+// with what it has, and its caller is told. A run costs about 950 bytes
+// through the whole conversion (a ruled table of 400,000 numbers peaks at
+// 410 MB in release), so a page of a million values cannot be kept within
+// 512 MB; 200,000 keeps such a page near 200 MB, and lies five times above
+// the corpus's largest page (37,213 items).
+constexpr int64_t kPageTextRunBudget = 200000;
 // No bound: far from overflow however counters and amounts add up.
 constexpr int64_t kUnboundedWork = INT64_MAX / 4;
 
@@ -34,13 +41,22 @@ struct ContentBudgetBoundsTD {
 
 // What the open page has used so far; lives in the document's group so that
 // Type3 glyph sub-contexts count into the page that reads their font.
+// Which bound ended the work, once one did.
+enum class BudgetBoundTD : uint8_t {
+  kNone,
+  kPage,      // one of the open page's own bounds
+  kDocument,  // one of the document's bounds (the file's size decides them)
+};
+
 struct ContentBudgetTD {
   int64_t operators = 0;
   int64_t forms = 0;
   int64_t contentBytes = 0;
   int64_t items = 0;
   bool spent = false;  // some bound was passed: no more content runs on the page
+  BudgetBoundTD spentBy = BudgetBoundTD::kNone;  // which, while spent
   ContentBudgetBoundsTD bounds{};  // kept from page to page
+  int64_t textRuns = kPageTextRunBudget;  // runs the page keeps; kept from page to page
   // The document's: every page's work so far, and its bounds (set at open
   // from the file's size).
   ContentBudgetBoundsTD documentUsed{0, 0, 0, 0};
@@ -56,6 +72,9 @@ void ResetContentBudget(ContentBudgetTD& budget);
 void SetDocumentContentBounds(ContentBudgetTD& budget, int64_t fileBytes);
 // Whether the open page's content must stop.
 [[nodiscard]] inline bool ContentBudgetSpent(const ContentBudgetTD& budget) { return budget.spent; }
+// Which bound stopped it (kNone while the work may go on); the document's
+// when both were passed by the same charge.
+[[nodiscard]] inline BudgetBoundTD ContentBudgetSpentBy(const ContentBudgetTD& budget) { return budget.spentBy; }
 // Each counts one unit (or n bytes) and answers whether the work may go on;
 // the call that passes a bound (the page's or the document's) marks the
 // budget spent.
