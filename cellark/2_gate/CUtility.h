@@ -1,7 +1,7 @@
 #pragma once
 // The converter's gate to the document library and its small shared routines.
 //
-// The eleven wrappers are the only place the converter calls the library.
+// The twelve wrappers are the only place the converter calls the library.
 // Each turns a failing result, or anything thrown by the call, into
 // CErrException 2 (unit "CUtility"); the exceptions are noted per wrapper.
 
@@ -33,6 +33,8 @@ int CallPdfGetPageCount(DocContextTD* handle, int* count);
 // the page after its first item.
 int CallPdfPageBegin(DocContextTD* handle, int page, int flags);
 int CallPdfGetContent(DocContextTD* handle, ContentItemTD* item, int* cursor);
+// Whether the page begun last was cut short: its PAGE_CUT_CAUSE.
+int CallPdfGetPageCut(DocContextTD* handle);
 int CallPdfPageEnd(DocContextTD* handle);
 int CallPdfMakeFontTblData(DocContextTD* handle, FontTblTD* table);
 int CallPdfFileEnd(DocContextTD* handle);

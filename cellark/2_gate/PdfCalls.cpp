@@ -1,4 +1,4 @@
-// The wrappers of CUtility around the document library's eleven calls.
+// The wrappers of CUtility around the document library's twelve calls.
 #include <dovrel/pdf_document.h>
 
 #include "2_gate/CUtility.h"
@@ -98,6 +98,12 @@ int CallPdfPageBegin(DocContextTD* handle, int page, int flags) {
 
 int CallPdfGetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
   return Checked([&] { return Pdf_GetContent(handle, item, cursor); });
+}
+
+int CallPdfGetPageCut(DocContextTD* handle) {
+  int cause = PAGE_CUT_NONE;
+  Checked([&] { return Pdf_GetPageCut(handle, &cause); });
+  return cause;
 }
 
 int CallPdfPageEnd(DocContextTD* handle) {

@@ -54,6 +54,9 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   sheetCounter_ = 1;
   headerMatch_ = CGRDXHeaderMatcher{};
   pagesWithoutText_.clear();
+  scannedPages_.clear();
+  blankPages_.clear();
+  cutPages_.clear();
   struct ConvertingScope {
     bool& flag;
     explicit ConvertingScope(bool& f) : flag(f) { flag = true; }
@@ -174,6 +177,26 @@ bool CGRDXConverterImp::ConvertPageRange(int& first, int& last, bool finalSave) 
   return true;
 }
 
+namespace {
+
+// Pages are read in ascending order; one read twice (matched against
+// several header definitions) counts once.
+bool IsNewLast(const std::vector<int>& pages, int page) { return pages.empty() || pages.back() < page; }
+
+}  // namespace
+
+void CGRDXConverterImp::NotePageRead(int page) {
+  if (pageRead_.cut != 0 && (cutPages_.empty() || cutPages_.back().page < page))
+    cutPages_.push_back(GRDXPageCut{page, static_cast<GRDXCUT>(pageRead_.cut)});
+  const bool hasText = !reader_.TextCollector().Groups().empty() || !reader_.TextCollector().PendingRuns().empty();
+  if (hasText) return;
+  if (IsNewLast(pagesWithoutText_, page)) pagesWithoutText_.push_back(page);
+  // A cut page is named as cut: what it would have shown is not known.
+  if (pageRead_.cut != 0) return;
+  std::vector<int>& kind = pageRead_.drewImage ? scannedPages_ : blankPages_;
+  if (IsNewLast(kind, page)) kind.push_back(page);
+}
+
 std::u16string CGRDXConverterImp::NextSheetName() {
   const std::string text = "sheet" + std::to_string(sheetCounter_++);
   return std::u16string(text.begin(), text.end());
@@ -184,10 +207,7 @@ CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
   reader_.SetImageFileList(imageFileList_);
   reader_.PreparePage(page);
   ReadPageContent(page);
-  // A page read twice (matched against several header definitions) counts once.
-  const bool hasText = !reader_.TextCollector().Groups().empty() || !reader_.TextCollector().PendingRuns().empty();
-  if (converting_ && !hasText && (pagesWithoutText_.empty() || pagesWithoutText_.back() < page))
-    pagesWithoutText_.push_back(page);
+  if (converting_) NotePageRead(page);
   reader_.GetImageFileMap(imageFileMap_);
   reader_.GetImageFileList(imageFileList_);
   composer_->pageWidth = CFuzzyFloat(static_cast<float>(reader_.PageWidth()));

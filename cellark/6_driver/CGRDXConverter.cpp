@@ -95,13 +95,35 @@ GRDXErr CGRDXConverter::GRDX_ConvertToExcel(int options, const char* outputPath,
   return Guarded(imp_, [&] { return imp_->ConvertToExcel(options, outputPath, settingsPath); });
 }
 
-GRDXErr CGRDXConverter::GRDX_GetPagesWithoutText(std::vector<int>& pages) {
+namespace {
+
+// Copies one of the last conversion's page lists.
+template <typename List>
+GRDXErr CopyPageList(const List& from, List& to) {
   try {
-    pages = imp_->PagesWithoutText();
+    to = from;
     return GRDX_OK;
   } catch (...) {
     return GRDX_ERR_UNEXPECTED;
   }
+}
+
+}  // namespace
+
+GRDXErr CGRDXConverter::GRDX_GetPagesWithoutText(std::vector<int>& pages) {
+  return CopyPageList(imp_->PagesWithoutText(), pages);
+}
+
+GRDXErr CGRDXConverter::GRDX_GetScannedPages(std::vector<int>& pages) {
+  return CopyPageList(imp_->ScannedPages(), pages);
+}
+
+GRDXErr CGRDXConverter::GRDX_GetBlankPages(std::vector<int>& pages) {
+  return CopyPageList(imp_->BlankPages(), pages);
+}
+
+GRDXErr CGRDXConverter::GRDX_GetCutPages(std::vector<GRDXPageCut>& pages) {
+  return CopyPageList(imp_->CutPages(), pages);
 }
 
 int CGRDXConverter::GRDX_GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out) {

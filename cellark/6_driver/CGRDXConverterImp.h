@@ -52,6 +52,12 @@ class CGRDXConverterImp {
   int ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
   // The pages of the last conversion that gave no text, ascending.
   const std::vector<int>& PagesWithoutText() const { return pagesWithoutText_; }
+  // Of those, the pages read in full that drew an image, and those that
+  // drew none.
+  const std::vector<int>& ScannedPages() const { return scannedPages_; }
+  const std::vector<int>& BlankPages() const { return blankPages_; }
+  // The pages of the last conversion cut short by a bound or by memory.
+  const std::vector<TABULON_NAMESPACE::GRDXPageCut>& CutPages() const { return cutPages_; }
   int GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out);
   void ReleaseTableHeaderString();
   int GetCellxs(int page, long** out, int rotation);
@@ -78,10 +84,12 @@ class CGRDXConverterImp {
   CGRDXReader& Reader() { return reader_; }
   // Reads one page into the reader: begins it, hands every item to the
   // reader (after the font work) and ends it on every way out. Raises
-  // CErrException.
+  // CErrException. What the page was is left in pageRead_.
   void ReadPageContent(int page);
 
   // ---- the conversion (CGRDXConvertDriver.cpp) ----
+  // Files the page ReadPageContent read last among the conversion's lists.
+  void NotePageRead(int page);
   // Answers false when a page stopped the loop (nothing further written).
   [[nodiscard]] bool ConvertSelectedPages();
   // finalSave: no page is converted into this workbook afterwards.
@@ -151,6 +159,15 @@ class CGRDXConverterImp {
   // Pages read by the conversion running now that gave no text (a scanned
   // page); the page queries read pages outside it and add none.
   std::vector<int> pagesWithoutText_;
+  std::vector<int> scannedPages_;
+  std::vector<int> blankPages_;
+  std::vector<TABULON_NAMESPACE::GRDXPageCut> cutPages_;
+  // The page ReadPageContent read last: whether the library cut it (a
+  // GRDXCUT, 0 when read in full) and whether it drew an image.
+  struct PageReadTD {
+    int cut = 0;
+    bool drewImage = false;
+  } pageRead_;
   bool converting_ = false;
   CGRDXDocProperties docProperties_;
   std::u16string pendingSheetName_;

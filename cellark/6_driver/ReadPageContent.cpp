@@ -17,6 +17,13 @@ constexpr int kForceBold = 0x40000;
 constexpr uint8_t kStyleBold = 0x1;
 constexpr uint8_t kStyleItalic = 0x2;
 
+// The converter names a cut by the library's cause.
+static_assert(int{PAGE_CUT_DOCUMENT_WORK} == int{TABULON_NAMESPACE::GRDX_CUT_DOCUMENT_WORK} &&
+                  int{PAGE_CUT_PAGE_WORK} == int{TABULON_NAMESPACE::GRDX_CUT_PAGE_WORK} &&
+                  int{PAGE_CUT_TEXT_RUNS} == int{TABULON_NAMESPACE::GRDX_CUT_TEXT_RUNS} &&
+                  int{PAGE_CUT_MEMORY} == int{TABULON_NAMESPACE::GRDX_CUT_MEMORY},
+              "page cut causes");
+
 // Ends the begun page on every way out of the page's reading.
 class PageEndGuard {
  public:
@@ -69,6 +76,7 @@ void CGRDXConverterImp::ReadPageContent(int page) {
   // Without picture files an image's pixels are never looked at: its
   // placement and whether it can be read decide everything.
   const int begun = CallPdfPageBegin(handle_, page, reader_.PictureFilesNeeded() ? 0 : PAGEOPT_NO_IMAGE_PIXELS);
+  pageRead_ = PageReadTD{};
   ContentItemTD& item = item_;
   int cursor = 0;
   NextItem(handle_, item, cursor);
@@ -105,6 +113,7 @@ void CGRDXConverterImp::ReadPageContent(int page) {
       text.fontIndex = mapped;
     }
     if (item.kind == CONTENT_PATH) afterNonPath = false;
+    if (item.kind == CONTENT_IMAGE) pageRead_.drewImage = true;
     if (item.kind != CONTENT_CLIP) reader_.DispatchContent(item);
 
     NextItem(handle_, item, cursor);
@@ -114,6 +123,12 @@ void CGRDXConverterImp::ReadPageContent(int page) {
     }
   }
   documentEnded_ = item.kind == CONTENT_LAST_PAGE_END;
+  // Out of memory at begin: its items are not taken, the page is cut.
+  const int cut = begun == TABULON_NAMESPACE::GRDX_ERR_UNEXPECTED ? PAGE_CUT_MEMORY : CallPdfGetPageCut(handle_);
+  // A cause this converter does not know is still a cut.
+  pageRead_.cut = cut >= PAGE_CUT_DOCUMENT_WORK && cut <= PAGE_CUT_MEMORY ? cut
+                  : cut != PAGE_CUT_NONE                                 ? PAGE_CUT_PAGE_WORK
+                                                                         : PAGE_CUT_NONE;
   pageEnd.End();
   reader_.FinishPage();
 }

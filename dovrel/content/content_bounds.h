@@ -30,10 +30,6 @@ constexpr int32_t kMaxContentToken = 32767;
 constexpr int32_t kMaxPagePaths = 1000000;
 constexpr int64_t kMaxPageSegments = 4000000;
 
-// Most runs one page keeps; a content stream that shows more ends its text
-// object with 5000 (a real page stays far below).
-constexpr size_t kMaxPageTextRuns = 200000;
-
 // Most ExtGState entries the document keeps; later resources are read over.
 constexpr size_t kMaxExtGStateEntries = 65536;
 

@@ -169,7 +169,12 @@ void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
 // with it) and resets the run. kNoMemory when the page can take no more.
 Status FinishTextRun(ContentContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
-  if (runs.size() >= kMaxPageTextRuns) return Status::kNoMemory;
+  // Past the page's run bound the text object ends with 5000, and the
+  // page is marked so that its caller learns it is not whole.
+  if (static_cast<int64_t>(runs.size()) >= ctx->doc.contentBudget.textRuns) {
+    ctx->page.textRunsCut = true;
+    return Status::kNoMemory;
+  }
   // Grown by doubling: a page of many runs is not copied run by run.
   if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
   if (IsRecordingMode(ctx) != 0) {

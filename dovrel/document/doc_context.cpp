@@ -47,6 +47,8 @@ void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& boun
   ctx->doc.contentBudget.bounds = bounds;
 }
 
+void SetPageTextRunBound(DocContextTD* ctx, int64_t runs) { ctx->doc.contentBudget.textRuns = runs; }
+
 bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
 
 void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {

@@ -104,6 +104,7 @@ struct PageTD : PageContentTD {
   std::vector<int32_t> pageFields;  // form fields with widgets on the page
   PageAnnotationRefsTD annotationRefs;  // of the annotations, once the page's fields are collected
   PageAnnotationsTD annotations;
+  bool memoryCut = false;  // memory ran out while the page was read: it holds what was read before
 };
 
 // What a context owns, made before the parts that refer to it: the
@@ -149,6 +150,7 @@ struct DocContextTD : private DocContextStoreTD, ContentContextTD {
 // pages (lower ones let tests spend them quickly), and whether the open
 // page spent it.
 void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+void SetPageTextRunBound(DocContextTD* ctx, int64_t runs);
 bool ContentBudgetSpent(const DocContextTD* ctx);
 // The same for the whole document: bounds in place of those its size gave,
 // and its work so far.

@@ -311,23 +311,24 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
   return Status::kOk;
 }
 
-}  // namespace
-
-int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) try {
-  if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
-  DocContextTD* ctx = handle;
+// Pdf_PageBegin once the handle is known good.
+int BeginPage(DocContextTD* ctx, int* page, int flags) {
   const int32_t number = *page;
-  if (number > ctx->doc.pageCount) return PDF_ERR_PAGE;
+  if (number <= 0 || number > ctx->doc.pageCount) return PDF_ERR_PAGE;
   ctx->doc.currentPage = number;
   BeginPageContent(ctx);
   ctx->page.pageFlags = flags;
-  if (number <= 0 || ctx->reading.input == nullptr) return PDF_OK;
+  if (ctx->reading.input == nullptr) return PDF_OK;
 
   auto found = ctx->doc.pageMap.find(number);
   if (found == ctx->doc.pageMap.end()) {
     (void)BuildPageMap(ctx);
     found = ctx->doc.pageMap.find(number);
     if (found == ctx->doc.pageMap.end()) {
+      // Once the document's work is spent the tree's objects may no longer
+      // be read: the page is cut by that bound, and the pages after it
+      // are still the document's.
+      if (ContentBudgetSpentBy(ctx->doc.contentBudget) == BudgetBoundTD::kDocument) return PDF_OK;
       // Not in the page tree: an empty page, and the last one, so that a
       // caller trusting a /Count beyond the tree stops here.
       ctx->page.outsideTree = true;
@@ -356,6 +357,35 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) try {
     if (!Ok(ocr)) return ToPdfResult(ocr);
   }
   ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
+  return PDF_OK;
+}
+
+}  // namespace
+
+int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
+  if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
+  int result = PDF_OK;
+  try {
+    result = BeginPage(handle, page, flags);
+  } catch (...) {
+    result = CaughtExportResult();
+  }
+  // What was read stays: the caller may take it, knowing it is not whole.
+  if (result == PDF_ERR_NOMEMORY) handle->page.memoryCut = true;
+  return result;
+}
+
+int Pdf_GetPageCut(DocContextTD* handle, int* cause) try {
+  if (handle == nullptr || cause == nullptr) return PDF_ERR_HANDLE;
+  const PageTD& page = handle->page;
+  const BudgetBoundTD spentBy = ContentBudgetSpentBy(handle->doc.contentBudget);
+  // A page the tree does not hold has no content to cut.
+  if (page.outsideTree) *cause = PAGE_CUT_NONE;
+  else if (page.memoryCut) *cause = PAGE_CUT_MEMORY;
+  else if (page.textRunsCut) *cause = PAGE_CUT_TEXT_RUNS;
+  else if (spentBy == BudgetBoundTD::kDocument) *cause = PAGE_CUT_DOCUMENT_WORK;
+  else if (spentBy == BudgetBoundTD::kPage) *cause = PAGE_CUT_PAGE_WORK;
+  else *cause = PAGE_CUT_NONE;
   return PDF_OK;
 } catch (...) {
   return CaughtExportResult();

@@ -18,7 +18,10 @@ bool Charge(ContentBudgetTD& budget, int64_t ContentBudgetTD::*counter, int64_t 
   amount = amount < kUnboundedWork ? amount : kUnboundedWork;
   const bool page = Add(budget.*counter, amount, budget.bounds.*kind);
   const bool document = Add(budget.documentUsed.*kind, amount, budget.documentBounds.*kind);
-  if (!page || !document) budget.spent = true;
+  if (!page || !document) {
+    budget.spent = true;
+    budget.spentBy = document ? BudgetBoundTD::kPage : BudgetBoundTD::kDocument;
+  }
   return !budget.spent;
 }
 
@@ -34,12 +37,14 @@ int64_t GrownBound(int64_t bound, int64_t perKiloByte, int64_t bytes) {
 void ResetContentBudget(ContentBudgetTD& budget) {
   ContentBudgetTD fresh;
   fresh.bounds = budget.bounds;
+  fresh.textRuns = budget.textRuns;
   fresh.documentUsed = budget.documentUsed;
   fresh.documentBounds = budget.documentBounds;
   const ContentBudgetBoundsTD& used = fresh.documentUsed;
   const ContentBudgetBoundsTD& bounds = fresh.documentBounds;
   fresh.spent = used.operators > bounds.operators || used.forms > bounds.forms ||
                 used.contentBytes > bounds.contentBytes || used.items > bounds.items;
+  if (fresh.spent) fresh.spentBy = BudgetBoundTD::kDocument;
   budget = fresh;
 }
 
@@ -67,6 +72,7 @@ bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes) {
   bytes = bytes < 0 ? 0 : (bytes < kUnboundedWork ? bytes : kUnboundedWork);
   if (Add(budget.documentUsed.contentBytes, bytes, budget.documentBounds.contentBytes)) return true;
   budget.spent = true;
+  budget.spentBy = BudgetBoundTD::kDocument;
   return false;
 }
 

@@ -27,13 +27,22 @@ struct ContentBudgetBoundsTD {
 
 // What the open page has used so far; lives in the document's group so that
 // Type3 glyph sub-contexts count into the page that reads their font.
+// Which bound ended the work, once one did.
+enum class BudgetBoundTD : uint8_t {
+  kNone,
+  kPage,      // one of the open page's own bounds
+  kDocument,  // one of the document's bounds (the file's size decides them)
+};
+
 struct ContentBudgetTD {
   int64_t operators = 0;
   int64_t forms = 0;
   int64_t contentBytes = 0;
   int64_t items = 0;
   bool spent = false;  // some bound was passed: no more content runs on the page
+  BudgetBoundTD spentBy = BudgetBoundTD::kNone;  // which, while spent
   ContentBudgetBoundsTD bounds{};  // kept from page to page
+  int64_t textRuns = kPageTextRunBudget;  // runs the page keeps; kept from page to page
   // The document's: every page's work so far, and its bounds (set at open
   // from the file's size).
   ContentBudgetBoundsTD documentUsed{0, 0, 0, 0};
@@ -49,6 +58,9 @@ void ResetContentBudget(ContentBudgetTD& budget);
 void SetDocumentContentBounds(ContentBudgetTD& budget, int64_t fileBytes);
 // Whether the open page's content must stop.
 [[nodiscard]] inline bool ContentBudgetSpent(const ContentBudgetTD& budget) { return budget.spent; }
+// Which bound stopped it (kNone while the work may go on); the document's
+// when both were passed by the same charge.
+[[nodiscard]] inline BudgetBoundTD ContentBudgetSpentBy(const ContentBudgetTD& budget) { return budget.spentBy; }
 // Each counts one unit (or n bytes) and answers whether the work may go on;
 // the call that passes a bound (the page's or the document's) marks the
 // budget spent.

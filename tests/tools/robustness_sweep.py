@@ -5,9 +5,10 @@ with each password MANIFEST.md gives for the file.
 Every run must end within its CPU seconds (RLIMIT_CPU; wall-clock time is
 bounded only as a hang guard, ten times larger, so that a loaded machine
 does not fail it) and under the peak memory given, either writing the
-workbook (exit 0) or with one clean line "tabulon: FILE: reason" on
-standard error; no sanitizer or leak report; nothing left in the output's
-folder but the workbook. The files MANIFEST.md expects to open ("expect normal open",
+workbook (exit 0), writing it with pages not read in full (exit 10, each
+cause on a clean line "tabulon: FILE: pages ... not read in full: why"), or
+with one clean line "tabulon: FILE: reason" on standard error; no sanitizer
+or leak report; nothing left in the output's folder but the workbook. The files MANIFEST.md expects to open ("expect normal open",
 "damaged but recoverable", the mutated table PDFs) must convert with their
 password, except those of a kind tabulon says it does not read (revision 6
 encryption, exit 9).
@@ -34,6 +35,9 @@ ERROR_LINE = re.compile(r"^tabulon: .+: .+$")
 # Exit codes a file expected to open may still answer: an encryption this
 # reader does not know (revision 6).
 UNSUPPORTED_ENCRYPTION = 9
+# The workbook was written, but a bound or memory cut some pages short.
+PAGES_CUT = 10
+CUT_LINE = re.compile(r"^tabulon: .+: pages? [0-9][0-9, -]* (was|were) not read in full: .+$")
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
 KNOWN_REFUSALS = {}
@@ -89,9 +93,11 @@ def convert(tool, pdf, password, cpu_seconds):
         if SANITIZER.search(err):
             faults.append("sanitizer report: " + err.strip().splitlines()[0][:200])
         lines = err.splitlines()
-        if run.returncode == 0:
-            if lines:
+        if run.returncode in (0, PAGES_CUT):
+            if run.returncode == 0 and lines:
                 faults.append("output on standard error: %r" % err[:200])
+            if run.returncode == PAGES_CUT and (not lines or not all(CUT_LINE.match(line) for line in lines)):
+                faults.append("cut pages not named cleanly: %r" % err[:300])
             left = sorted(os.listdir(folder))
             if left != ["out.xlsx"]:
                 faults.append("folder holds %s" % left)
@@ -144,9 +150,9 @@ def main():
                 found = found + ["peak memory %.0f MB over %.0f MB" % (rss, options.max_rss_mb)]
             counts[os.path.dirname(key)][code] += 1
             label = "%s (%s)" % (key, "no password" if password is None else "password given")
-            if must and code not in (0, UNSUPPORTED_ENCRYPTION) and key not in KNOWN_REFUSALS:
+            if must and code not in (0, PAGES_CUT, UNSUPPORTED_ENCRYPTION) and key not in KNOWN_REFUSALS:
                 found = found + ["expected to open, exit %s" % code]
-            if key in KNOWN_REFUSALS and code == 0:
+            if key in KNOWN_REFUSALS and code in (0, PAGES_CUT):
                 found = found + ["opens now: take it off KNOWN_REFUSALS"]
             for fault in found:
                 faults.append("%s: %s" % (label, fault))

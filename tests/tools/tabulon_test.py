@@ -136,6 +136,32 @@ def many_pages_pdf(path, pages, upright_words=False, without_text=()):
     pdf_file.write_pdf(path, objects)
 
 
+def stream(data):
+    return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def form_tree_pdf(path, pages, depth=20):
+    """pages pages sharing one content: a line of text, then a tree of
+    forms, each drawing the next twice (2^depth forms in all), far past
+    what one page or the whole small file may cost."""
+    first_form = 5
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               stream(b"BT /F1 10 Tf 72 700 Td (Total 12) Tj ET /X Do")]
+    for level in range(depth):
+        body = b"/X Do /X Do" if level + 1 < depth else b"0 0 m 1 1 l S"
+        child = b"/XObject << /X %d 0 R >>" % (first_form + level + 1) if level + 1 < depth else b""
+        objects.append(b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << %s >> /Length %d >>\n"
+                       b"stream\n%s\nendstream" % (child, len(body), body))
+    kids = []
+    for _ in range(pages):
+        kids.append("%d 0 R" % (len(objects) + 1))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                       b"/Resources << /Font << /F1 3 0 R >> /XObject << /X %d 0 R >> >> >>" % first_form)
+    objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
+    pdf_file.write_pdf(path, objects)
+
+
 class Tabulon(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -257,22 +283,45 @@ class Tabulon(unittest.TestCase):
 
     def test_pages_without_text_are_named_unless_quiet(self):
         # A scanned page holds its text in an image: its sheet is empty, and
-        # "wrote" alone would not say why. The exit code stays 0.
+        # "wrote" alone would not say why; a page that drew no image either
+        # is blank. The exit code stays 0.
         scanned = os.path.join(CORPUS, "robustness", "filter-ccitt", "issue4379.pdf")
         prerequisite.require_path(self, scanned)
         mixed = os.path.join(self.folder.name, "mixed.pdf")
         many_pages_pdf(mixed, 6, without_text=(2, 3, 4, 6))
-        cases = ((scanned, "page 1"), (mixed, "pages 2-4, 6"), (SAMPLE, None))
-        for pdf, pages in cases:
+        single = os.path.join(self.folder.name, "single.pdf")
+        many_pages_pdf(single, 2, without_text=(2,))
+        scanned_line = "no text on page 1: it is scanned (the text is an image, which is not read)"
+        cases = ((scanned, scanned_line), (mixed, "no text on pages 2-4, 6: they are blank (no text and no image)"),
+                 (single, "no text on page 2: it is blank (no text and no image)"), (SAMPLE, None))
+        for pdf, line in cases:
             with self.subTest(pdf=pdf):
                 result = run([pdf, "-o", self.out])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, "wrote %s\n" % self.out)
-                hint = "" if pages is None else \
-                    "tabulon: %s: no text on %s (a scanned page's text is an image, which is not read)\n" % (pdf, pages)
+                hint = "" if line is None else "tabulon: %s: %s\n" % (pdf, line)
                 self.assertEqual(result.stderr, hint)
                 quiet = run(["--quiet", pdf, "-o", self.out])
                 self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
+
+    def test_pages_not_read_in_full_are_named_with_their_cause(self):
+        # The first page spends its own bound on the form tree, the second
+        # what is left of the document's, and the rest begin spent. The
+        # workbook holds what was read; the cut is said, --quiet or not, and
+        # has its own exit code.
+        pdf = os.path.join(self.folder.name, "tree.pdf")
+        form_tree_pdf(pdf, 5)
+        lines = ["tabulon: %s: page 1 was not read in full: a page asks for more work than one page may take" % pdf,
+                 "tabulon: %s: pages 2-5 were not read in full: the file asks for more work than its size allows" % pdf]
+        for quiet in (False, True):
+            with self.subTest(quiet=quiet):
+                result = run((["--quiet"] if quiet else []) + [pdf, "-o", self.out])
+                self.assertEqual(result.returncode, 10, result.stderr)
+                self.assertEqual(result.stderr.splitlines(), lines)
+                self.assertEqual(result.stdout, "" if quiet else "wrote %s\n" % self.out)
+                with zipfile.ZipFile(self.out) as book:
+                    parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
+                self.assertIn("Total", parts)
 
     def test_version_is_the_projects(self):
         # The one the libraries, the package and the pkg-config files carry.

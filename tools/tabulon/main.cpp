@@ -4,13 +4,15 @@
 // not a regular file; 3 wrong or missing password; 4 not readable as a PDF;
 // 5 a listed page outside the document; 6 the output or the scratch folder
 // ($TMPDIR) cannot be written; 7 the conversion failed; 8 the settings file
-// cannot be read or is refused; 9 an encryption this reader does not know.
+// cannot be read or is refused; 9 an encryption this reader does not know;
+// 10 written, but some pages were not read in full (each named, with why).
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,7 @@ enum Exit : int {
   kConversion = 7,
   kSettings = 8,
   kEncryption = 9,
+  kCut = 10,
 };
 
 int Fail(const std::string& file, const std::string& reason, int code) {
@@ -106,6 +109,44 @@ std::string WriteFailure(int cause) {
 }
 
 constexpr const char* kEncryptionReason = "encryption revision 6 is not supported";
+
+// Why a page was not read in full, as the user is told.
+const char* CutReason(tabulon::GRDXCUT cause) {
+  switch (cause) {
+    case tabulon::GRDX_CUT_DOCUMENT_WORK: return "the file asks for more work than its size allows";
+    case tabulon::GRDX_CUT_PAGE_WORK: return "a page asks for more work than one page may take";
+    case tabulon::GRDX_CUT_TEXT_RUNS: return "a page shows more pieces of text than one page may hold";
+    case tabulon::GRDX_CUT_MEMORY: return "memory ran out";
+  }
+  return "a page asks for more work than one page may take";
+}
+
+// What the conversion could not read, and why: one line per cause, in the
+// order the causes first came. The workbook holds what was read.
+void ReportCutPages(const std::string& file, const std::vector<tabulon::GRDXPageCut>& cut) {
+  std::vector<tabulon::GRDXCUT> causes;
+  for (const tabulon::GRDXPageCut& page : cut)
+    if (std::find(causes.begin(), causes.end(), page.cause) == causes.end()) causes.push_back(page.cause);
+  for (tabulon::GRDXCUT cause : causes) {
+    std::vector<int> pages;
+    for (const tabulon::GRDXPageCut& page : cut)
+      if (page.cause == cause) pages.push_back(page.page);
+    std::fprintf(HostErrors(), "tabulon: %s: %s %s not read in full: %s\n", file.c_str(), PageList(pages).c_str(),
+                 pages.size() == 1 ? "was" : "were", CutReason(cause));
+  }
+}
+
+// Pages read in full that gave no text: a scanned page holds its text in
+// an image, which is not read; a blank one holds neither. Either sheet is
+// empty, and the user would not know why.
+void ReportPagesWithoutText(const std::string& file, const std::vector<int>& scanned, const std::vector<int>& blank) {
+  if (!scanned.empty())
+    std::fprintf(HostErrors(), "tabulon: %s: no text on %s: %s scanned (the text is an image, which is not read)\n",
+                 file.c_str(), PageList(scanned).c_str(), scanned.size() == 1 ? "it is" : "they are");
+  if (!blank.empty())
+    std::fprintf(HostErrors(), "tabulon: %s: no text on %s: %s blank (no text and no image)\n", file.c_str(),
+                 PageList(blank).c_str(), blank.size() == 1 ? "it is" : "they are");
+}
 
 // Opens the document and gives it its password when it needs one.
 int OpenDocument(tabulon::CGRDXConverter& converter, const CommandLine& line) {
@@ -243,8 +284,13 @@ int main(int argc, char** argv) {
       converter.GRDX_ConvertToExcel(line.options, out.temp.Path().c_str(), line.settings.c_str());
   const int cause = errno;
   progress.Finish();
-  std::vector<int> withoutText;
-  if (answer == tabulon::GRDX_OK) converter.GRDX_GetPagesWithoutText(withoutText);
+  std::vector<int> scanned;
+  std::vector<int> blank;
+  std::vector<tabulon::GRDXPageCut> cut;
+  if (answer == tabulon::GRDX_OK &&
+      (converter.GRDX_GetScannedPages(scanned) != tabulon::GRDX_OK ||
+       converter.GRDX_GetBlankPages(blank) != tabulon::GRDX_OK || converter.GRDX_GetCutPages(cut) != tabulon::GRDX_OK))
+    return Fail(line.input, "the conversion failed (out of memory)", kConversion);
   converter.GRDX_ClosePDFFile();
   if (answer == tabulon::GRDX_ERR_INPUT)
     return Fail(line.settings, "cannot read the settings file (code " + std::to_string(static_cast<int>(answer)) + ")",
@@ -265,11 +311,9 @@ int main(int argc, char** argv) {
     return Fail(line.input, std::string(reason) + " (code " + std::to_string(static_cast<int>(answer)) + ")", kConversion);
   }
   if (int code = Deliver(line, out); code != kOk) return code;
-  // A scanned page holds its text in an image, which is not read: its sheet
-  // is empty, and the user would not know why.
-  if (!line.quiet && !withoutText.empty())
-    std::fprintf(HostErrors(), "tabulon: %s: no text on %s (a scanned page's text is an image, which is not read)\n",
-                 line.input.c_str(), PageList(withoutText).c_str());
+  if (!line.quiet) ReportPagesWithoutText(line.input, scanned, blank);
+  // A cut is never silent, --quiet or not: it has its own exit code.
+  ReportCutPages(line.input, cut);
   if (!line.quiet) std::printf("wrote %s\n", line.output.c_str());
-  return kOk;
+  return cut.empty() ? kOk : kCut;
 }

@@ -70,8 +70,17 @@ class CELLARK_API CGRDXConverter {
   // limit, ENOSPC on a full disk, EACCES).
   GRDXErr GRDX_ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
   // The pages the last GRDX_ConvertToExcel read that gave no text at all
-  // (a scanned page without a text layer, a blank page), ascending.
+  // (a scanned page without a text layer, a blank page, a page cut before
+  // its text), ascending.
   GRDXErr GRDX_GetPagesWithoutText(std::vector<int>& pages);
+  // Of those, the pages read in full: scanned, which drew an image (its
+  // text, if any, is in the image, which is not read), and blank, which
+  // drew none. Ascending.
+  GRDXErr GRDX_GetScannedPages(std::vector<int>& pages);
+  GRDXErr GRDX_GetBlankPages(std::vector<int>& pages);
+  // The pages the last GRDX_ConvertToExcel could not read in full, and why,
+  // ascending; the conversion still answers GRDX_OK when it wrote them.
+  GRDXErr GRDX_GetCutPages(std::vector<GRDXPageCut>& pages);
 
   // Page queries: they throw CErrException on failure. Both answers stay
   // valid until their release (a release with nothing kept does nothing).

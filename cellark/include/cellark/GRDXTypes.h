@@ -52,6 +52,20 @@ inline constexpr int GRDX_OPT_PAGE_BREAKS = 0x10;     // page breaks where pages
 inline constexpr int GRDX_OPT_CELL_LAYOUT = 0x20;     // the composer's cell layout
 inline constexpr int GRDX_OPT_TEXT_BOXES = 0x100;     // text outside tables as text boxes
 
+// Why a page of the last conversion was not read in full (GRDX_GetCutPages).
+// Its sheet holds what was read before the cut.
+enum GRDXCUT : int32_t {
+  GRDX_CUT_DOCUMENT_WORK = 1,  // the document's work bound, which grows with the file's size, was spent
+  GRDX_CUT_PAGE_WORK = 2,      // the page asked for more work than one page may take
+  GRDX_CUT_TEXT_RUNS = 3,      // the page showed more text runs than one page may hold
+  GRDX_CUT_MEMORY = 4,         // memory ran out while the page was read
+};
+
+struct GRDXPageCut {
+  int32_t page = 0;
+  GRDXCUT cause = GRDX_CUT_DOCUMENT_WORK;
+};
+
 // Progress: pages done, pages selected.
 typedef void (*GRDXCALLBACK)(int done, int selected);
 

@@ -204,12 +204,28 @@ struct ContentItemTD {
   MatrixTD matrix{};                  // kind 21
 };
 
-// page: 1-based page number (read only). 0; 5001 null handle; 6000 above the
-// page count; 0 with an empty page for a page the page tree does not hold;
-// or the failing step's code (what was read stays until Pdf_PageEnd). A
-// page begun while another is open frees that one first (and closes a
-// pattern cell or glyph left open).
+// page: 1-based page number (read only). 0; 5001 null handle; 6000 below 1
+// or above the page count; 0 with an empty page for a page the page tree
+// does not hold; or the failing step's code (what was read stays until
+// Pdf_PageEnd). A page begun while another is open frees that one first
+// (and closes a pattern cell or glyph left open). A page answering 0 may
+// still have been cut short by a bound: Pdf_GetPageCut tells.
 DOVREL_API int Pdf_PageBegin(DocContextTD* handle, int* page, int flags);
+
+// Why the open page holds less than its content asks for (Pdf_GetPageCut).
+enum PAGE_CUT_CAUSE : int32_t {
+  PAGE_CUT_NONE = 0,           // read in full (or not begun)
+  PAGE_CUT_DOCUMENT_WORK = 1,  // the document's work bound, which grows with the file's size, is spent
+  PAGE_CUT_PAGE_WORK = 2,      // the page's own work bound (operators, forms, content bytes, items)
+  PAGE_CUT_TEXT_RUNS = 3,      // the page's bound on text runs
+  PAGE_CUT_MEMORY = 4,         // memory ran out (Pdf_PageBegin answered 5000)
+};
+
+// *cause: whether and why the page begun last was cut, as PAGE_CUT_CAUSE;
+// asked after its items were taken (a pattern cell or glyph read on demand
+// counts into the page) and before Pdf_PageEnd. What was read before the
+// cut is delivered as usual. 0 or 5001.
+DOVREL_API int Pdf_GetPageCut(DocContextTD* handle, int* cause);
 // Fills *item with the item at *cursor (0 for the first of a page) and
 // advances the cursor. 0; 5001; 5000 when an image's bytes cannot be copied.
 DOVREL_API int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor);

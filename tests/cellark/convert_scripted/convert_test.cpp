@@ -420,3 +420,48 @@ TEST_F(Conversion, PageBreaksCountTheFillerRowsBeforeThem) {
 }
 
 }  // namespace
+
+// Each page read is filed by what it was: cut short by the library (its
+// cause kept, and its text: a cut page is not also called without text),
+// scanned (no text, an image drawn), blank (neither). A page begun out of
+// memory is cut by memory, and the conversion still writes the workbook.
+TEST_F(Conversion, PagesAreNamedCutScannedOrBlank) {
+  const std::string image = "image state=2 x=10 y=10 w=100 h=100 hex=FFD8FFD9\n";
+  const std::string script = kFont + "fail call=Pdf_PageBegin code=5000 at=6\n" +
+                             kPage + Table("a", 2) +                         // 1: whole
+                             "page cut=1\n" +                                // 2: document bound, empty
+                             "page cut=2\n" + Table("c", 2) +                // 3: page bound, text kept
+                             "page cut=3\n" + Table("d", 2) + image +        // 4: text runs
+                             kPage + image +                                 // 5: scanned
+                             kPage + Table("f", 2) +                         // 6: out of memory at begin
+                             kPage +                                         // 7: blank
+                             kPage + "path segs=m,0,0;l,100,0 width=1\n";    // 8: blank, a line drawn
+  Open(script);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  std::vector<GRDXPageCut> cut;
+  std::vector<int> scanned, blank, withoutText;
+  ASSERT_EQ(converter_.GRDX_GetCutPages(cut), GRDX_OK);
+  ASSERT_EQ(converter_.GRDX_GetScannedPages(scanned), GRDX_OK);
+  ASSERT_EQ(converter_.GRDX_GetBlankPages(blank), GRDX_OK);
+  ASSERT_EQ(converter_.GRDX_GetPagesWithoutText(withoutText), GRDX_OK);
+  std::vector<std::pair<int, int>> cuts;
+  for (const GRDXPageCut& page : cut) cuts.emplace_back(page.page, page.cause);
+  EXPECT_EQ(cuts, (std::vector<std::pair<int, int>>{{2, GRDX_CUT_DOCUMENT_WORK},
+                                                    {3, GRDX_CUT_PAGE_WORK},
+                                                    {4, GRDX_CUT_TEXT_RUNS},
+                                                    {6, GRDX_CUT_MEMORY}}));
+  EXPECT_EQ(scanned, std::vector<int>{5});
+  EXPECT_EQ(blank, (std::vector<int>{7, 8}));
+  EXPECT_EQ(withoutText, (std::vector<int>{2, 5, 6, 7, 8}));
+  TESTKIT_REQUIRE(testkit::Openpyxl());
+  const auto cells = Facts(Out(), "cells");
+  std::string all;
+  for (const std::string& sheet : cells) all += sheet + "\n";
+  EXPECT_NE(all.find("=s:c11"), std::string::npos) << all;  // what the cut pages read is written
+  EXPECT_NE(all.find("=s:d22"), std::string::npos) << all;
+
+  // A later conversion starts its lists afresh.
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out("again.xlsx").c_str(), ""), GRDX_OK);
+  ASSERT_EQ(converter_.GRDX_GetCutPages(cut), GRDX_OK);
+  EXPECT_EQ(cut.size(), 3u);  // the failure was injected once
+}

@@ -63,6 +63,11 @@ TEST(Wrappers, FailingOrThrowingCallsBecomeLibraryError) {
          int cursor = 0;
          CallPdfGetContent(h, &item, &cursor);
        }},
+      {"Pdf_GetPageCut",
+       [](DocContextTD* h) {
+         CallPdfPageBegin(h, 1, 0);
+         CallPdfGetPageCut(h);
+       }},
       {"Pdf_PageEnd",
        [](DocContextTD* h) {
          CallPdfPageBegin(h, 1, 0);

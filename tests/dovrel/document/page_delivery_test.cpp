@@ -63,8 +63,7 @@ TEST(PageDelivery, SectionsInOrderThenEndMarkersThatRepeat) {
 TEST(PageDelivery, PageNumbersAndNullArguments) {
   OpenPage page(Doc({PageSpec{.content = "0 0 m 1 1 l S"}, PageSpec{}}));
   EXPECT_EQ(page.Begin(3), PDF_ERR_PAGE);
-  ASSERT_EQ(page.Begin(0), PDF_OK);  // no such page: an empty one
-  EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PAGE_END}));
+  EXPECT_EQ(page.Begin(0), PDF_ERR_PAGE);  // below the first page, as above the last
 
   int one = 1;
   int cursor = 0;

@@ -52,6 +52,7 @@ struct ScriptItem {
 
 struct ScriptPage {
   PaperInfoTD info{};
+  int cut = PAGE_CUT_NONE;  // what Pdf_GetPageCut answers for the page
   std::vector<ScriptItem> items;
 };
 
@@ -478,6 +479,7 @@ Script Parse(const std::string& text) {
       page.info.cropBox = page.info.pageBox;
       const int r = ((page.info.rotation % 360) + 360) % 360;
       page.info.upright = (r == 90 || r == 270) ? 0 : 1;
+      page.cut = Int(get("cut", "0"));
       script.pages.push_back(std::move(page));
     } else {
       if (script.pages.empty()) throw ParseError(keyword + " before any page");
@@ -636,7 +638,7 @@ int OpenDocuments() { return g_open; }
 
 }  // namespace standin
 
-// ---- the eleven calls ----
+// ---- the twelve calls ----
 
 int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOptionTD* /*options*/, int* encryptState) {
   if (handle == nullptr) {
@@ -756,6 +758,15 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
   const bool last = handle->currentPage == static_cast<int>(handle->script.pages.size());
   item->kind = last ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
   if (*cursor >= 0 && *cursor < INT_MAX) *cursor += 1;
+  return PDF_OK;
+}
+
+int Pdf_GetPageCut(DocContextTD* handle, int* cause) {
+  Record(handle, "Pdf_GetPageCut");
+  if (handle == nullptr || cause == nullptr) return PDF_ERR_HANDLE;
+  if (const int code = Injected(handle, "Pdf_GetPageCut")) return code;
+  const ScriptPage* page = OpenPage(handle);
+  *cause = page != nullptr ? page->cut : PAGE_CUT_NONE;
   return PDF_OK;
 }
 

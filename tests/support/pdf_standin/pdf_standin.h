@@ -1,8 +1,9 @@
 #pragma once
-// Scripted stand-in of the document library's eleven calls that the
+// Scripted stand-in of the document library's twelve calls that the
 // converter makes (Pdf_FileOpen, Pdf_SetSourcePassword, Pdf_FileBegin,
 // Pdf_GetInfoDic, Pdf_GetPageCount, Pdf_PageBegin, Pdf_GetContent,
-// Pdf_PageEnd, Pdf_MakeFontTblData, Pdf_FileEnd, Pdf_FileClose), with the
+// Pdf_GetPageCut, Pdf_PageEnd, Pdf_MakeFontTblData, Pdf_FileEnd,
+// Pdf_FileClose), with the
 // signatures of dovrel/include. Test executables under tests/cellark/*_scripted
 // link it in place of the library, so converter tests state exact content
 // without parsing PDF files.
@@ -41,8 +42,9 @@
 //       handle exists.
 //   throw call=<Pdf_Name> [at=<n>]
 //       The call throws std::runtime_error.
-//   page box=<llx,lly,urx,ury> [rotate=<deg>]
+//   page box=<llx,lly,urx,ury> [rotate=<deg>] [cut=<cause>]
 //       Starts a page; the box is delivered as written (default 0,0,612,792).
+//       cut: the PAGE_CUT_CAUSE Pdf_GetPageCut answers while it is open.
 //
 // Page items, in delivery order, after their page statement:
 //   clip key=<k> kind=<1|2> segs=<segments>

@@ -1,0 +1,143 @@
+// A page that a bound ends early is told apart from a complete one: its
+// caller asks Pdf_GetPageCut why, after the page's items, and still gets
+// what was read before the cut.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_content.h>
+#include <dovrel/pdf_result.h>
+
+#include "doc_test_util.h"
+#include "document/doc_context.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using doctest::OpenedDoc;
+
+struct PageRead {
+  int begun = -1;
+  int paths = 0;
+  int texts = 0;
+  int cut = -1;
+};
+
+// Begins the page, counts its items, asks why it was cut, ends it.
+PageRead ReadPage(DocContextTD* handle, int page) {
+  PageRead read;
+  int number = page;
+  read.begun = Pdf_PageBegin(handle, &number, 0);
+  ContentItemTD item{};
+  int cursor = 0;
+  for (int i = 0; i < 10000 && read.begun == PDF_OK; ++i) {
+    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    read.paths += item.kind == CONTENT_PATH;
+    read.texts += item.kind == CONTENT_TEXT;
+  }
+  EXPECT_EQ(Pdf_GetPageCut(handle, &read.cut), PDF_OK);
+  Pdf_PageEnd(handle);
+  return read;
+}
+
+std::string Lines(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) content += "0 " + std::to_string(i) + " m 100 " + std::to_string(i) + " l S\n";
+  return content;
+}
+
+// pages pages of `lines` stroked lines each, the last also showing `runs`
+// strings in a standard font.
+std::string Document(int pages, int lines, int runs = 0) {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = b.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::vector<testkit::PageSpec> specs(static_cast<size_t>(pages));
+  for (testkit::PageSpec& spec : specs) spec.content = Lines(lines);
+  std::string text = "BT /F1 10 Tf 10 700 Td";
+  for (int i = 0; i < runs; ++i) text += " (r" + std::to_string(i) + ") Tj 0 -12 Td";
+  specs.back().content += text + " ET";
+  specs.back().resources = "<< /Font << /F1 " + font.R() + " >> >>";
+  testkit::AddDocument(b, specs);
+  return b.Build(testkit::XrefTable);
+}
+
+class PageCut : public ::testing::Test {
+ protected:
+  void Open(const std::string& pdf) {
+    doc_ = std::make_unique<OpenedDoc>(pdf);
+    ASSERT_TRUE(doc_->Opened()) << doc_->openResult;
+    ASSERT_EQ(doc_->Begin(), PDF_OK);
+  }
+  DocContextTD* Handle() { return doc_->handle; }
+  std::unique_ptr<OpenedDoc> doc_;
+};
+
+TEST_F(PageCut, PageNumbersOutsideTheDocumentAreRefused) {
+  Open(Document(2, 1));
+  for (int number : {0, -1, -2147483647 - 1, 3}) {
+    int page = number;
+    EXPECT_EQ(Pdf_PageBegin(Handle(), &page, 0), PDF_ERR_PAGE) << number;
+  }
+  int cause = -1;
+  EXPECT_EQ(Pdf_GetPageCut(nullptr, &cause), PDF_ERR_HANDLE);
+  EXPECT_EQ(Pdf_GetPageCut(Handle(), nullptr), PDF_ERR_HANDLE);
+}
+
+// Each bound that ends a page names itself; the page keeps what it read,
+// and a page within the bounds after it is whole again.
+TEST_F(PageCut, EachBoundNamesItsCut) {
+  Open(Document(3, 4, 6));
+  const PageRead whole = ReadPage(Handle(), 3);
+  EXPECT_EQ(whole.cut, PAGE_CUT_NONE);
+  EXPECT_EQ(whole.paths, 4);
+  EXPECT_EQ(whole.texts, 6);
+
+  // A page's own bound: two items of four lines.
+  SetContentBudgetBounds(Handle(), {.items = 2});
+  const PageRead page = ReadPage(Handle(), 1);
+  EXPECT_EQ(page.begun, PDF_OK);
+  EXPECT_EQ(page.cut, PAGE_CUT_PAGE_WORK);
+  EXPECT_GT(page.paths, 0);
+  EXPECT_LT(page.paths, 4);
+  SetContentBudgetBounds(Handle(), ContentBudgetBoundsTD{});
+  EXPECT_EQ(ReadPage(Handle(), 2).cut, PAGE_CUT_NONE);
+
+  // The page's text runs: four of six strings.
+  SetPageTextRunBound(Handle(), 4);
+  const PageRead runs = ReadPage(Handle(), 3);
+  EXPECT_EQ(runs.begun, PDF_OK);
+  EXPECT_EQ(runs.cut, PAGE_CUT_TEXT_RUNS);
+  EXPECT_EQ(runs.texts, 4);
+  EXPECT_EQ(runs.paths, 4);
+}
+
+// The document's bound ends the page that spends it and every page after,
+// each of them named as cut by it.
+TEST_F(PageCut, TheDocumentBoundCutsThePagesAfterIt) {
+  Open(Document(4, 4));
+  const ContentBudgetBoundsTD used = DocumentContentWork(Handle());
+  ContentBudgetBoundsTD bounds = DocumentContentBounds(Handle());
+  bounds.items = used.items + 5;
+  SetDocumentContentBudgetBounds(Handle(), bounds);
+  std::vector<int> causes;
+  std::vector<int> paths;
+  for (int page = 1; page <= 4; ++page) {
+    const PageRead read = ReadPage(Handle(), page);
+    EXPECT_EQ(read.begun, PDF_OK);
+    causes.push_back(read.cut);
+    paths.push_back(read.paths);
+  }
+  EXPECT_EQ(causes, (std::vector<int>{PAGE_CUT_NONE, PAGE_CUT_DOCUMENT_WORK, PAGE_CUT_DOCUMENT_WORK,
+                                      PAGE_CUT_DOCUMENT_WORK}));
+  EXPECT_EQ(paths[0], 4);
+  EXPECT_GT(paths[1], 0);
+  EXPECT_LT(paths[1], 4);
+  EXPECT_EQ(paths[2] + paths[3], 0);
+}
+
+}  // namespace
