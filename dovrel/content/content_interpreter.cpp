@@ -62,7 +62,16 @@ Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferT
 }
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
+// Each stream a page lists costs one operator however short it is: a list
+// of a million references to one empty stream is a million loads, which
+// its bytes alone would hardly count. Once the budget is spent, out is
+// left empty.
 Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+  if (!ChargeContentOperator(ctx->doc.contentBudget)) {
+    out->length = 0;
+    out->position = 0;
+    return Status::kOk;
+  }
   const Status r = LoadContentObject(ctx, ref, out);
   return Ok(r) ? AppendCarriageReturn(out) : r;
 }
@@ -572,7 +581,7 @@ Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, co
     r = ResetByteBuffer(content.get(), kContentBatchBytes);
     OwnedByteBuffer scratch;
     while (Ok(r) && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
-           content->length < kContentBatchBytes) {
+           content->length < kContentBatchBytes && !ContentBudgetSpent(ctx->doc.contentBudget)) {
       const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
       r = LoadListedStream(ctx, ref, scratch.get());
       if (!Ok(r)) break;
