@@ -124,19 +124,6 @@ def pages_tree(pdf, first, count, page_extra):
                 b" /Resources << /Font << /F1 3 0 R >> >>" + page_extra + b" >>")
 
 
-def annots_shared():
-    pdf = Pdf()
-    pages = 4000
-    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
-    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
-    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] /MediaBox [0 0 612 792] >>" % (pages, kids))
-    pdf.obj(5, b"[" + b"6 0 R " * 100000 + b"]")
-    pdf.obj(6, b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] >>")
-    for i in range(pages):
-        pdf.obj(100 + i, b"<< /Type /Page /Parent 2 0 R /Annots 5 0 R >>")
-    return pdf.build()
-
-
 def outline_shared_actions():
     pdf = Pdf()
     items = 5000
@@ -232,12 +219,17 @@ def ve_self_and():
     return pdf.build()
 
 
+def catalog_and_kids(pdf, pages, extra=b""):
+    """Catalog 1 and Pages 2 over `pages` pages numbered from 100."""
+    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
+    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
+    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s]%s >>" % (pages, kids, extra))
+
+
 def shared_font_dict():
     pdf = Pdf()
     pages = 200
-    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
-    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
-    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] >>" % (pages, kids))
+    catalog_and_kids(pdf, pages)
     pdf.obj(3, FONT)
     pdf.stream(4, CONTENT)
     pdf.obj(6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
@@ -269,9 +261,7 @@ def xobject_dict_forms():
 def annots_shared_many(refs, pages):
     def build():
         pdf = Pdf()
-        pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
-        kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
-        pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] /MediaBox [0 0 612 792] >>" % (pages, kids))
+        catalog_and_kids(pdf, pages, b" /MediaBox [0 0 612 792]")
         pdf.obj(5, b"[" + b"6 0 R " * refs + b"]")
         pdf.obj(6, b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] >>")
         for i in range(pages):
@@ -283,9 +273,7 @@ def annots_shared_many(refs, pages):
 def shared_large_resources():
     pdf = Pdf()
     pages = 60
-    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
-    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
-    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] >>" % (pages, kids))
+    catalog_and_kids(pdf, pages)
     pdf.obj(3, FONT)
     pdf.obj(5, b"<< /Font << /F1 3 0 R >> /Properties << /P0 << /Values [" + b"0 " * 290000 + b"] >> >> >>")
     for i in range(pages):
@@ -296,7 +284,7 @@ def shared_large_resources():
 
 
 FILES = {
-    "annots-shared-4k-pages.pdf": annots_shared,
+    "annots-shared-4k-pages.pdf": annots_shared_many(100000, 4000),
     "outline-shared-actions.pdf": outline_shared_actions,
     "names-same-key-200k.pdf": names_same_key,
     "attachments-shared-64.pdf": attachments_shared,
