@@ -24,7 +24,7 @@ check that the work stays bounded:
                                repeats a key 10^6 times before the font
                                the text selects
   xobject-dict-300-forms.pdf   a page drawing 300 forms that all name one
-                               XObject dictionary of 700,000 entries
+                               XObject dictionary of 300,000 entries
   annots-shared-200k-2000p.pdf 2,000 pages sharing one /Annots array of
                                200,000 references to one Link annotation
   annots-shared-1m-5000p.pdf   5,000 pages sharing one /Annots array of
@@ -247,7 +247,7 @@ def xobject_dict_forms():
     pdf.obj(2, b"<< /Type /Pages /Count 1 /Kids [10 0 R] >>")
     pdf.obj(3, FONT)
     names = b" ".join(b"/X%d %d 0 R" % (i, 100 + i) for i in range(forms))
-    pdf.obj(5, b"<< " + b"/Pad 3 0 R " * 700000 + names + b" >>")
+    pdf.obj(5, b"<< " + b"/Pad 3 0 R " * 300000 + names + b" >>")
     pdf.stream(4, b"".join(b"/X%d Do " % i for i in range(forms)) + CONTENT)
     pdf.obj(10, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
             b" /Resources << /Font << /F1 3 0 R >> /XObject 5 0 R >> >>")

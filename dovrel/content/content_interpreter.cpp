@@ -61,13 +61,18 @@ Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferT
   return LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out);
 }
 
+// Operators one listed stream costs however short it is: a list of a
+// million references to one empty stream is a million loads, which its
+// bytes alone would hardly count. A load (lookup, seek, read) measured
+// 0.45 microseconds in a release build, several times a plain operator.
+constexpr int kListedStreamOperators = 8;
+
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
-// Each stream a page lists costs one operator however short it is: a list
-// of a million references to one empty stream is a million loads, which
-// its bytes alone would hardly count. Once the budget is spent, out is
-// left empty.
+// Once the budget is spent, out is left empty.
 Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  if (!ChargeContentOperator(ctx->doc.contentBudget)) {
+  bool goesOn = true;
+  for (int i = 0; i < kListedStreamOperators && goesOn; ++i) goesOn = ChargeContentOperator(ctx->doc.contentBudget);
+  if (!goesOn) {
     out->length = 0;
     out->position = 0;
     return Status::kOk;
