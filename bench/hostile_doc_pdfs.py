@@ -20,6 +20,20 @@ check that the work stays bounded:
   ve-self-and.pdf              an image whose /OC membership dictionary's
                                /VE expression is [/And 7 0 R 7 0 R] in
                                object 7 itself (2^32 evaluations)
+  font-dict-repeat-1m.pdf      200 pages sharing one /Font dictionary that
+                               repeats a key 10^6 times before the font
+                               the text selects
+  xobject-dict-300-forms.pdf   a page drawing 300 forms that all name one
+                               XObject dictionary of 300,000 entries
+  annots-shared-200k-2000p.pdf 2,000 pages sharing one /Annots array of
+                               200,000 references to one Link annotation
+  annots-shared-1m-5000p.pdf   5,000 pages sharing one /Annots array of
+                               10^6 references
+  resources-20mib-60p.pdf      a valid file: 60 pages of one line of text
+                               each, sharing one resource dictionary that
+                               parses to about 20 MiB (a marked-content
+                               property list of 290,000 numbers beside its
+                               font)
 
 Objects other than the catalog lie in Flate object streams, so each file
 stays a few kilobytes and the document's work bound (which grows with the
@@ -108,19 +122,6 @@ def pages_tree(pdf, first, count, page_extra):
     for i in range(count):
         pdf.obj(first + i, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
                 b" /Resources << /Font << /F1 3 0 R >> >>" + page_extra + b" >>")
-
-
-def annots_shared():
-    pdf = Pdf()
-    pages = 4000
-    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
-    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
-    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] /MediaBox [0 0 612 792] >>" % (pages, kids))
-    pdf.obj(5, b"[" + b"6 0 R " * 100000 + b"]")
-    pdf.obj(6, b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] >>")
-    for i in range(pages):
-        pdf.obj(100 + i, b"<< /Type /Page /Parent 2 0 R /Annots 5 0 R >>")
-    return pdf.build()
 
 
 def outline_shared_actions():
@@ -218,14 +219,83 @@ def ve_self_and():
     return pdf.build()
 
 
+def catalog_and_kids(pdf, pages, extra=b""):
+    """Catalog 1 and Pages 2 over `pages` pages numbered from 100."""
+    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
+    kids = b" ".join(b"%d 0 R" % (100 + i) for i in range(pages))
+    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s]%s >>" % (pages, kids, extra))
+
+
+def shared_font_dict():
+    pdf = Pdf()
+    pages = 200
+    catalog_and_kids(pdf, pages)
+    pdf.obj(3, FONT)
+    pdf.stream(4, CONTENT)
+    pdf.obj(6, b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+    pdf.obj(5, b"<< " + b"/F0 6 0 R " * 1000000 + b"/F1 3 0 R >>")
+    for i in range(pages):
+        pdf.obj(100 + i, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                b" /Resources << /Font 5 0 R >> >>")
+    return pdf.build()
+
+
+def xobject_dict_forms():
+    pdf = Pdf()
+    forms = 300
+    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
+    pdf.obj(2, b"<< /Type /Pages /Count 1 /Kids [10 0 R] >>")
+    pdf.obj(3, FONT)
+    names = b" ".join(b"/X%d %d 0 R" % (i, 100 + i) for i in range(forms))
+    pdf.obj(5, b"<< " + b"/Pad 3 0 R " * 300000 + names + b" >>")
+    pdf.stream(4, b"".join(b"/X%d Do " % i for i in range(forms)) + CONTENT)
+    pdf.obj(10, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+            b" /Resources << /Font << /F1 3 0 R >> /XObject 5 0 R >> >>")
+    for i in range(forms):
+        pdf.stream(100 + i, b"BT /F1 8 Tf %d %d Td (f%d) Tj ET" % (20 + (i % 10) * 55, 40 + (i // 10) * 22, i),
+                   b" /Type /XObject /Subtype /Form /BBox [0 0 612 792]"
+                   b" /Resources << /Font << /F1 3 0 R >> /XObject 5 0 R >>")
+    return pdf.build()
+
+
+def annots_shared_many(refs, pages):
+    def build():
+        pdf = Pdf()
+        catalog_and_kids(pdf, pages, b" /MediaBox [0 0 612 792]")
+        pdf.obj(5, b"[" + b"6 0 R " * refs + b"]")
+        pdf.obj(6, b"<< /Type /Annot /Subtype /Link /Rect [10 10 20 20] /Border [0 0 0] >>")
+        for i in range(pages):
+            pdf.obj(100 + i, b"<< /Type /Page /Parent 2 0 R /Annots 5 0 R >>")
+        return pdf.build()
+    return build
+
+
+def shared_large_resources():
+    pdf = Pdf()
+    pages = 60
+    catalog_and_kids(pdf, pages)
+    pdf.obj(3, FONT)
+    pdf.obj(5, b"<< /Font << /F1 3 0 R >> /Properties << /P0 << /Values [" + b"0 " * 290000 + b"] >> >> >>")
+    for i in range(pages):
+        pdf.stream(1000 + i, b"BT /F1 12 Tf 72 700 Td (page %d of the shared resources) Tj ET" % (i + 1))
+        pdf.obj(100 + i, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R"
+                b" /Resources 5 0 R >>" % (1000 + i))
+    return pdf.build()
+
+
 FILES = {
-    "annots-shared-4k-pages.pdf": annots_shared,
+    "annots-shared-4k-pages.pdf": annots_shared_many(100000, 4000),
     "outline-shared-actions.pdf": outline_shared_actions,
     "names-same-key-200k.pdf": names_same_key,
     "attachments-shared-64.pdf": attachments_shared,
     "shadings-50k-drawn.pdf": shadings_drawn,
     "function-fanout-invalid.pdf": function_fanout_invalid,
     "ve-self-and.pdf": ve_self_and,
+    "font-dict-repeat-1m.pdf": shared_font_dict,
+    "xobject-dict-300-forms.pdf": xobject_dict_forms,
+    "annots-shared-200k-2000p.pdf": annots_shared_many(200000, 2000),
+    "annots-shared-1m-5000p.pdf": annots_shared_many(1000000, 5000),
+    "resources-20mib-60p.pdf": shared_large_resources,
 }
 
 

@@ -38,6 +38,9 @@ enum class Status : int32_t {
   kNoFont = 106000,        // a default appearance naming no usable font (exported as 6000)
   kBadId = 206000,         // a trailer /ID element that is not a string (exported as 6000)
   kNoGlyph = 107000,       // a Type3 font without the glyph asked for (exported as 7000)
+  // An object holding more values than a parse keeps: refused whole rather
+  // than read without the values past the bound (exported as 1000).
+  kTooManyValues = 301000,
 };
 
 [[nodiscard]] constexpr bool Ok(Status s) { return s == Status::kOk; }
@@ -45,7 +48,8 @@ enum class Status : int32_t {
 // The Pdf_ code of a status.
 [[nodiscard]] constexpr int ToPdfResult(Status s) {
   switch (s) {
-    case Status::kNoHeader: return static_cast<int>(Status::kSyntax);
+    case Status::kNoHeader:
+    case Status::kTooManyValues: return static_cast<int>(Status::kSyntax);
     case Status::kVersion:
     case Status::kOperandCount: return 1001;
     case Status::kTooManyOperands: return static_cast<int>(Status::kRead);

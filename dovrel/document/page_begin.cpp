@@ -197,11 +197,20 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
 }
 
 // A reference leads to the object that holds the contents; one that cannot
-// be entered counts as no contents.
+// be entered counts as no contents. The object is taken from the object
+// cache: pages that share one /Contents array parse it once, and an array
+// is read without entering its object again (in an object stream, each
+// entry would count its bytes into the document's work).
 Status ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
   if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ReadPageContentsValue(ctx, contents, pageRef);
+  const ObjRefTD ref = contents.AsRef();
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> held = LoadObject(ctx, ref, &reached);
+  if (reached == Status::kTooManyValues) return reached;  // refused whole: the page says why
+  if (held != nullptr && held->IsArray()) return ReadPageContentsValue(ctx, *held, ref);
   ObjectVisit visit(ctx);
-  if (!Ok(visit.Enter(contents.AsRef()))) return Status::kOk;
+  if (!Ok(visit.Enter(ref))) return Status::kOk;
+  if (held != nullptr) return ReadPageContentsValue(ctx, *held, ref);
   return ReadPageContents(ctx);
 }
 

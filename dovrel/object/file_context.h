@@ -80,6 +80,9 @@ struct FileStructureTD {
   // Indirect objects parsed so far (object_resolver.h); emptied whenever the
   // cross-reference or the decryption changes.
   CObjectCache objectCache;
+  // Values the object parser has made for this document, over every route:
+  // what shows that a value many pages or forms share is parsed once.
+  uint64_t valuesParsed = 0;
 };
 
 struct SecurityTD {

@@ -34,6 +34,12 @@ constexpr int32_t kMaxObjectsPerIndexedStream = 65536;
 // Bytes of parsed values the object cache holds; past it the least recently
 // used are dropped and parsed again when asked for.
 constexpr size_t kObjectCacheBytes = 16u << 20;
+// Values larger than the cache's bound, in all: kept apart so a value many
+// pages reach is parsed once. Room for the largest value a parse makes (its
+// element bound times a dictionary entry: about 110 MB), and with the small
+// bound and a page's own work well under the 512 MB a conversion of a file
+// under 2 MB may use.
+constexpr size_t kObjectCacheLargeBytes = 128u << 20;
 // Decoded streams kept, and their bytes (encoded and decoded together).
 constexpr size_t kDecodedStreamCacheEntries = 8;
 constexpr size_t kDecodedStreamCacheBytes = 32u << 20;

@@ -20,6 +20,10 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
   if (IsFreedObject(ctx, ref.objectNumber)) return nullptr;  // deleted: null, and no error
   CObjectCache& cache = ctx->file.objectCache;
   cache.Validate(DecryptionStamp(ctx));
+  if (cache.IsRefused(ref)) {
+    if (reached != nullptr) *reached = Status::kTooManyValues;
+    return nullptr;
+  }
   if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
 
   auto value = std::make_shared<PdfValue>();
@@ -30,9 +34,25 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
     return nullptr;
   }
   // What the parse cannot read stays null: an object is read once either way.
-  (void)ParseObjectBody(ctx, ref, value.get());
+  ParseNotesTD notes;
+  (void)ParseObjectBody(ctx, ref, value.get(), &notes);
   visit.Leave();
-  cache.Store(ref, value, value->ByteSize());
+  if (notes.elementsCut) {
+    // Past the parse's element bound the values after it are gone (a
+    // dictionary's later keys with them): the object is refused whole, with
+    // its reason, rather than read as if it ended there.
+    cache.Refuse(ref);
+    if (reached != nullptr) *reached = Status::kTooManyValues;
+    return nullptr;
+  }
+  const size_t bytes = value->ByteSize();
+  // A value past the cache's small bound is kept apart for the pages that
+  // share it; the memory it holds is work the document pays once (again
+  // only if it was evicted), against the same bound as decoded bytes.
+  if (bytes > cache.maxBytes() && ctx->services.chargeDecodedBytes != nullptr) {
+    (void)ctx->services.chargeDecodedBytes(ctx, static_cast<int64_t>(bytes));
+  }
+  cache.Store(ref, value, bytes);
   if (value->IsNull()) return nullptr;
   return value;
 }

@@ -91,7 +91,8 @@ class ResolvedValue {
 
 // The parsed body of object ref (not followed further); null when the
 // object cannot be reached (*reached, when given, then says why: kRead for
-// an object the cross-reference does not lead to) or its body is empty.
+// an object the cross-reference does not lead to, kTooManyValues for one
+// past the parse's element bound) or its body is empty.
 // Objects that cannot be reached are not kept: a later rebuild may find them.
 [[nodiscard]] std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref,
                                                          Status* reached = nullptr);

@@ -163,6 +163,14 @@ void PdfValue::MakeStream(const StreamPlaceTD& place) {
   items_->place = place;
 }
 
+void PdfValue::Compact() {
+  // Short containers are left alone: their slack is small and a copy is not.
+  constexpr size_t kSlackWorthCopying = 4096;
+  if (!items_ || items_->values.capacity() - items_->values.size() < kSlackWorthCopying) return;
+  items_->values.shrink_to_fit();
+  items_->keys.shrink_to_fit();
+}
+
 const StreamPlaceTD& PdfValue::StreamPlace() const {
   static const StreamPlaceTD kNone;
   return kind_ == ValueKind::kStream ? items_->place : kNone;

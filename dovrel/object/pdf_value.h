@@ -117,6 +117,9 @@ class PdfValue {
   void PopItem();
   // Turns a dictionary into a stream whose data lie at place.
   void MakeStream(const StreamPlaceTD& place);
+  // Gives back the room a long container grew past its size (a million
+  // elements leave up to half as much again unused, counted by a cache).
+  void Compact();
   const StreamPlaceTD& StreamPlace() const;
 
   // Bytes the value holds, roughly (what a cache counts).

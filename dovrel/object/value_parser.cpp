@@ -41,6 +41,8 @@ class Parser {
   Parser(std::istream* in, ParseNotesTD* notes) : ctx_(nullptr), in_(in), identity_{0, 0}, notes_(notes) {}
 
   Status Run(PdfValue* out);
+  // Values kept so far (a reference or a dictionary entry is one).
+  size_t elements() const { return elements_; }
 
  private:
   // How the body's top level ends.
@@ -141,6 +143,8 @@ void Parser::Place(PdfValue value, bool counted) {
     return;
   }
   if (value.IsName()) {
+    // A key and its value are one entry, counted once.
+    if (counted) --elements_;
     f.key = value.Text();
     f.hasKey = true;
     f.pendingGeneration = false;
@@ -156,6 +160,7 @@ void Parser::Place(PdfValue value, bool counted) {
   } else {
     f.pendingGeneration = false;
   }
+  if (counted) --elements_;  // not kept
 }
 
 void Parser::FoldReference() {
@@ -171,6 +176,7 @@ void Parser::FoldReference() {
       const int64_t gen = top_.back().AsInt64();
       top_.pop_back();
       top_.back() = makeRef(top_.back().AsInt64(), gen);
+      --elements_;  // two numbers became one reference
     }
     return;
   }
@@ -181,6 +187,7 @@ void Parser::FoldReference() {
       const int64_t gen = items.back().AsInt64();
       f.value.PopItem();
       *f.value.LastItem() = makeRef(f.value.LastItem()->AsInt64(), gen);
+      --elements_;
     }
     return;
   }
@@ -196,6 +203,7 @@ void Parser::CloseFrame() {
   stack_.pop_back();
   // A key without its value keeps null, so that the key is seen.
   if (f.hasKey) f.value.Append(std::move(f.key), PdfValue());
+  f.value.Compact();
   Place(std::move(f.value), false);
 }
 
@@ -408,7 +416,9 @@ Status ParseObjectBody(FileContextTD* ctx, const ObjRefTD& identity, PdfValue* o
   if (ctx == nullptr) return Status::kRead;
   if (notes) *notes = ParseNotesTD{};
   Parser parser(ctx, identity, notes);
-  return parser.Run(out);
+  const Status r = parser.Run(out);
+  ctx->file.valuesParsed += parser.elements();
+  return r;
 }
 
 Status ParseValueBytes(const uint8_t* bytes, size_t length, PdfValue* out) {

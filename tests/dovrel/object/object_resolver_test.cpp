@@ -5,6 +5,7 @@
 
 #include "object/object_resolver.h"
 #include "object/object_walk_guard.h"
+#include "object/value_parser.h"
 #include "object_test_doc.h"
 #include "support/value_entries.h"
 
@@ -227,3 +228,70 @@ TEST(ObjectWalkGuard, NamesTheDamageItStops) {
 }
 
 }  // namespace
+
+// Values larger than the cache's bound are kept apart, under a bound of
+// their own: each is parsed once while it fits there, and the least
+// recently used goes when another needs its room.
+TEST(ObjectCacheBound, ValuesPastTheBoundAreKeptUnderABoundOfTheirOwn) {
+  testkit::PdfBuilder b;
+  std::string refs;
+  for (int i = 0; i < 2000; ++i) refs += "9 0 R ";
+  for (int num = 1; num <= 3; ++num) b.Object(num, "[" + refs + "]");
+  b.Object(9, "<< /Leaf true >>");
+  TestDoc doc(b.BuildFile(testkit::NoXref));
+  CObjectCache& cache = doc.ctx.file.objectCache;
+  cache.SetMaxBytes(4096);
+  const auto first = LoadObject(&doc.ctx, {1, 0});
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->size(), 2000u);
+  ASSERT_GT(first->ByteSize(), cache.maxBytes());
+  const uint64_t parsed = doc.ctx.file.valuesParsed;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(LoadObject(&doc.ctx, {1, 0}), first);
+  EXPECT_EQ(doc.ctx.file.valuesParsed, parsed);
+  EXPECT_EQ(cache.largeHeldBytes(), first->ByteSize());
+  EXPECT_LE(cache.heldBytes(), cache.maxBytes());
+
+  // Room for two: a third evicts the one used least recently (2).
+  cache.SetLargeMaxBytes(2 * first->ByteSize() + 100);
+  const auto second = LoadObject(&doc.ctx, {2, 0});
+  EXPECT_EQ(LoadObject(&doc.ctx, {1, 0}), first);
+  (void)LoadObject(&doc.ctx, {3, 0});
+  EXPECT_LE(cache.largeHeldBytes(), 2 * first->ByteSize() + 100);
+  EXPECT_EQ(LoadObject(&doc.ctx, {1, 0}), first);
+  EXPECT_NE(LoadObject(&doc.ctx, {2, 0}), second);  // parsed anew
+  cache.Clear();
+  EXPECT_EQ(cache.largeHeldBytes(), 0u);
+}
+
+// A dictionary of many entries keeps its later keys; one past the parse's
+// element bound is refused whole, with its reason, and stays refused.
+TEST(ObjectResolverBounds, AHugeDictionaryKeepsItsLastKeyOrIsRefused) {
+  struct Case {
+    size_t entries;
+    bool kept;
+  };
+  for (const Case c : {Case{700000, true}, Case{kMaxValueElements + 1, false}}) {
+    SCOPED_TRACE(c.entries);
+    std::string body = "<< ";
+    body.reserve(c.entries * 10 + 32);
+    for (size_t i = 0; i < c.entries; ++i) body += "/F0 9 0 R ";
+    testkit::PdfBuilder b;
+    b.Object(1, body + "/F1 9 0 R >>");
+    b.Object(9, "<< /Leaf true >>");
+    TestDoc doc(b.BuildFile(testkit::NoXref));
+    Status reached = Status::kOk;
+    const auto value = LoadObject(&doc.ctx, {1, 0}, &reached);
+    if (c.kept) {
+      ASSERT_TRUE(Ok(reached));
+      ASSERT_NE(value, nullptr);
+      const ResolvedValue dict(value, value.get(), {1, 0}, &doc.ctx);
+      EXPECT_EQ(dict.GetDict("F1").object().objectNumber, 9);
+    } else {
+      EXPECT_EQ(value, nullptr);
+      EXPECT_EQ(reached, Status::kTooManyValues);
+      const uint64_t parsed = doc.ctx.file.valuesParsed;
+      EXPECT_TRUE(ResolveReference(&doc.ctx, {1, 0}).unreached());
+      EXPECT_EQ(doc.ctx.file.valuesParsed, parsed);
+    }
+  }
+}
