@@ -114,6 +114,12 @@ void ReadXObjectEntries(ContentContextTD* ctx, const PdfValue& dict, bool pageLe
     page = SaturatingAdd(ctx->doc.pageCount, scopeObject);
     parent = PageRef(ctx, ctx->doc.pageCount);
   }
+  // Each entry is work the file asks for, again under every scope that
+  // names the dictionary (one dictionary shared by many forms is walked for
+  // each), whether or not the list ends early.
+  for (size_t i = 0; i < dict.size(); ++i) {
+    if (!ChargeContentItem(ctx->doc.contentBudget)) return;
+  }
   // File order: the first entry that is no reference ends the list. A name
   // written twice stands at its last entry.
   const std::vector<bool> standing = StandingEntries(dict);

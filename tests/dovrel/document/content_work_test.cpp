@@ -92,6 +92,18 @@ std::string OnePatternManyNames(int forms) {
   return FormsSharingResources(forms, resources, "/Pattern CS /P1999 SCN");
 }
 
+std::string ManyXObjectNames(int forms) {
+  const auto resources = [](testkit::PdfBuilder& b) {
+    const testkit::Ref image =
+        b.Stream("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>",
+                 std::string(1, '\x80'));
+    std::string names;
+    for (int i = 0; i < kEntries; ++i) names += " /I" + std::to_string(i) + " " + image.R();
+    return "<< /XObject <<" + names + " >> >>";
+  };
+  return FormsSharingResources(forms, resources, "");
+}
+
 struct SharedCase {
   const char* name;
   std::string (*make)(int forms);
@@ -100,6 +112,7 @@ struct SharedCase {
 const SharedCase kSharedCases[] = {
     {"ExtGState dictionary", ManyExtGStates},
     {"Pattern dictionary", OnePatternManyNames},
+    {"XObject dictionary", ManyXObjectNames},
 };
 
 // Forty forms each reading 2,000 entries a walk: every entry is looked up
