@@ -300,22 +300,29 @@ constexpr int32_t kObjectStreamPrefixGrowth = 4;
 // its members need: a prefix that holds the table and every member whole
 // ends the decoding, whatever follows them. The decoding bound cuts the rest
 // and keeps what came before. Each larger prefix reads the data again from
-// the file: the work stays within a third more than the last read's.
+// the file: the work stays within a third more than the last read's, and
+// every read counts against the document's work as it is made. A larger
+// read that fails (data damaged past the smaller prefix) leaves the smaller
+// prefix: the members it holds are served, those past the damage refused.
 Status DecodeObjectStreamPrefix(FileContextTD* ctx, FilterListTD* list, const ObjStmDictTD& dict, ByteBufferTD* out) {
   std::istream* in = ctx->reading.input;
   const int64_t start = TellStream(in);
   const int32_t streamLength = ctx->reading.streamLength;
   const int64_t limit = GetCodecOutputLimit();
   int64_t most = std::min<int64_t>(kFirstObjectStreamPrefix, limit);
+  OwnedByteBuffer read;
   for (;;) {
     list->mostOutput = static_cast<int32_t>(most);
-    const Status r = ReadStreamData(ctx, out, list, dict.atData ? 0 : 1, nullptr);
-    if (!Ok(r)) return r;
+    const Status r = ReadStreamData(ctx, read.get(), list, dict.atData ? 0 : 1, nullptr);
+    if (!Ok(r)) return out->length > 0 && r != Status::kNoMemory ? Status::kOk : r;
+    if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, read->length)) {
+      return Status::kNoMemory;
+    }
+    HandOverByteBuffer(read.get(), out);
     if (out->length < most || most >= limit || CDecodedObjectStream::PrefixHoldsMembers(*out, dict.first, dict.count)) {
       return Status::kOk;
     }
     most = std::min(most * kObjectStreamPrefixGrowth, limit);
-    FreeByteBuffer(out);
     SeekStream(in, start, 0);
     ctx->reading.streamLength = streamLength;
   }
@@ -373,6 +380,7 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
   OwnedByteBuffer data;
   ObjStmDictTD dict;
   int32_t objectStreamNumber = 0;
+  bool undecodable = false;
   Status r = Status::kOk;
   {
     // Reading the object stream is a nested read: the caller's /Length stays.
@@ -390,19 +398,29 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
         r = DecodeObjectStreamPrefix(ctx, list.get(), dict, data.get());
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
+        undecodable = r == Status::kSyntax || r == Status::kFilter;
       }
     }
   }
 
   // Drop the file entry pushed above.
   while (ctx->file.streamStack.size() > depthAtEntry && ctx->file.streamStack.size() >= 2) LeaveObject(ctx, 0);
+  if (undecodable && streamOffset >= 0) {
+    // Data that cannot be decoded stays so: the stream is kept as one that
+    // lists nothing, so its other objects are refused without decoding it
+    // again (a stream of thousands of members would otherwise be decoded
+    // for each).
+    try {
+      ctx->file.objectStreams.Store(objectStreamNumber, streamOffset,
+                                    std::make_shared<const CDecodedObjectStream>(OwnedByteBuffer(), -1, 0));
+    } catch (const std::bad_alloc&) {
+      return Status::kNoMemory;
+    }
+  }
   if (!Ok(r)) return r;
 
-  // Decoded once per document: the bytes count against its work, and are
+  // Decoded once per document (the reads were counted against its work):
   // kept so that no other object of the stream decodes them again.
-  if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, data->length)) {
-    return Status::kNoMemory;
-  }
   std::shared_ptr<const CDecodedObjectStream> decoded;
   try {
     decoded = std::make_shared<const CDecodedObjectStream>(std::move(data), dict.first, dict.count);

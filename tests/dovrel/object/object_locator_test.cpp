@@ -1,6 +1,7 @@
 #include "object/object_locator.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <dovrel/pdf_result.h>
 
@@ -8,6 +9,7 @@
 #include "object/object_resolver.h"
 #include "object/resolved_value.h"
 #include "object_test_doc.h"
+#include "support/cpu_limited_child.h"
 
 namespace {
 
@@ -358,6 +360,60 @@ TEST(ObjectLocatorRebuildTest, WrongOffsetRebuildsAtMostOnceAndStaysConsistent) 
   }
   EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(d.ctx.reading.input, d.file());
+}
+
+// Flate data that decode to `plain` and then fail: a block of the kind no
+// writer makes follows the flushed data.
+std::string DeflateThenDamage(const std::string& plain) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, Z_DEFAULT_COMPRESSION), Z_OK);
+  std::string out(deflateBound(&zs, static_cast<uLong>(plain.size())) + 16, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  zs.avail_in = static_cast<uInt>(plain.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out + "\x07";  // last block, of the reserved type
+}
+
+// Object stream 40 decodes past its first prefix and is damaged after it,
+// its table naming members beyond the prefix; 41 is damaged before its
+// first prefix ends and lists 2,000 members. Each is decoded once: the
+// members that the first holds are served, every other lookup is refused
+// without decoding again.
+TEST(ObjectLocatorDamageTest, DamagedObjectStreamsAreDecodedOnceAndKeepTheirFirstMembers) {
+  constexpr int kMembers = 2000;
+  const std::string padding((size_t{3} << 20) / 2, ' ');
+  const std::string bodies = "(first)\n(second)\n" + padding + "(third)\n";
+  const std::string table =
+      "10 0 11 8 12 " + std::to_string(bodies.size() - 8) + " 13 " + std::to_string(3 << 20) + " ";
+  std::string many;
+  for (int i = 0; i < kMembers; ++i) many += std::to_string(100 + i) + " " + std::to_string(i) + " ";
+  const std::string manyFirst = std::to_string(many.size());
+  testkit::PdfBuilder b;
+  b.Stream("<< /Type /ObjStm /N 4 /First " + std::to_string(table.size()) + " /Filter /FlateDecode >>",
+           DeflateThenDamage(table + bodies), {.num = 40});
+  b.Stream("<< /Type /ObjStm /N " + std::to_string(kMembers) + " /First " + manyFirst + " /Filter /FlateDecode >>",
+           DeflateThenDamage(many + std::string(900 * 1024, ' ')), {.num = 41});
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  for (int n : {10, 11, 12, 13}) d.Compressed(n, 40);
+  for (int i = 0; i < kMembers; ++i) d.Compressed(100 + i, 41);
+
+  const bool ended = testkit::EndsWithinCpuSeconds(4, [&d] {
+    for (int round = 0; round < 100; ++round) {
+      ASSERT_EQ(SeekObject(&d.ctx, 10, 0), Status::kOk);
+      EXPECT_EQ(d.NextToken(), "(");
+      LeaveObject(&d.ctx, 0);
+    }
+    // The second ends where the third starts, past the damage: like every
+    // member after it, it is not held whole.
+    for (int n : {11, 12, 13}) EXPECT_EQ(SeekObject(&d.ctx, n, 0), Status::kSyntax) << n;
+    for (int i = 0; i < kMembers; ++i) ASSERT_EQ(SeekObject(&d.ctx, 100 + i, 0), Status::kSyntax) << i;
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+  });
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace
