@@ -1,6 +1,7 @@
 #include "content/content_interpreter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ios>
 #include <optional>
@@ -48,9 +49,10 @@ Status AppendCarriageReturn(ByteBufferTD* buffer) {
   return AppendByteBuffer(buffer, &cr, 1);
 }
 
-// Decodes content stream `ref` whole into out. A dictionary without data
-// reads as empty; a value that is no dictionary is no stream (7000).
-Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+// Decodes content stream `ref` into out, at most mostBytes bytes of it. A
+// dictionary without data reads as empty; a value that is no dictionary is
+// no stream (7000).
+Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out, int32_t mostBytes) {
   const ResolvedValue object = ResolveReference(ctx, ref);
   if (object.unreached()) return object.reach();
   if (!object->IsDict()) return Status::kState;
@@ -59,7 +61,7 @@ Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferT
     out->position = 0;
     return Status::kOk;
   }
-  return LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out);
+  return LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out, mostBytes);
 }
 
 // Operators one listed stream costs however short it is: a list of a
@@ -69,16 +71,23 @@ Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferT
 constexpr int kListedStreamOperators = 8;
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
-// Once the budget is spent, out is left empty.
-Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+// Once the budget is spent, out is left empty. pending: content bytes read
+// before it and not yet charged. The stream is decoded only one byte past
+// what the page may still read: a stream that inflates far beyond it costs
+// no more than that, and the byte past the bound makes the charge that
+// follows name the page as cut.
+Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out, int64_t pending) {
+  ContentBudgetTD& budget = ctx->doc.contentBudget;
   bool goesOn = true;
-  for (int i = 0; i < kListedStreamOperators && goesOn; ++i) goesOn = ChargeContentOperator(ctx->doc.contentBudget);
+  for (int i = 0; i < kListedStreamOperators && goesOn; ++i) goesOn = ChargeContentOperator(budget);
   if (!goesOn) {
     out->length = 0;
     out->position = 0;
     return Status::kOk;
   }
-  const Status r = LoadContentObject(ctx, ref, out);
+  const int64_t room = std::max<int64_t>(ContentBytesLeft(budget) - pending, 0);
+  const auto most = static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
+  const Status r = LoadContentObject(ctx, ref, out, most);
   return Ok(r) ? AppendCarriageReturn(out) : r;
 }
 
@@ -89,7 +98,7 @@ Status RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position,
   if (!PageContentFollows(run, buffer) || ContentBudgetSpent(run.budget)) return Status::kOk;
   PageContentTD& page = run.page;
   const ObjRefTD ref = page.contentStreams[static_cast<size_t>(page.contentStreamIndex)];
-  const Status r = LoadListedStream(run.doc, ref, buffer);
+  const Status r = LoadListedStream(run.doc, ref, buffer, 0);
   if (!Ok(r) || !ChargeContentBytes(run.budget, buffer->length)) {
     // The page's buffer ends empty: its content is over. Its owner, the
     // page's reader, frees the block.
@@ -615,7 +624,7 @@ Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, co
     while (Ok(r) && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
            content->length < kContentBatchBytes && !ContentBudgetSpent(ctx->doc.contentBudget)) {
       const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
-      r = LoadListedStream(ctx, ref, scratch.get());
+      r = LoadListedStream(ctx, ref, scratch.get(), content->length);
       if (!Ok(r)) break;
       content->position = content->length;
       r = AppendByteBuffer(content.get(), scratch->data, scratch->length);
@@ -624,7 +633,7 @@ Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, co
   } else {
     // One stream, the holder. The loader sizes the buffer to the stream; a
     // batch reserved here would be cleared for nothing.
-    r = LoadListedStream(ctx, holder, content.get());
+    r = LoadListedStream(ctx, holder, content.get(), 0);
   }
   if (Ok(r)) {
     PageContentScope scope(ctx, content.get());

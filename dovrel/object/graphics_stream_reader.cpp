@@ -268,7 +268,8 @@ Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* lis
   return Status::kOk;
 }
 
-Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int32_t globalsDepth) {
+Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int32_t globalsDepth,
+                    int32_t mostBytes = 0) {
   if (!value.IsRef()) return Status::kState;
   const ResolvedValue body = ResolveReference(ctx, value.AsRef());
   if (body.unreached()) return Status::kRead;
@@ -277,6 +278,7 @@ Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out
   const Status s = ReadEntriesAt(ctx, *body, list.get(), globalsDepth);
   if (!Ok(s)) return s;
   const ObjRefTD self = body.reference();
+  list->mostOutput = std::max(mostBytes, 0);
   OwnedByteBuffer data;
   if (!Ok(ReadStreamValueData(ctx, *body, data.get(), list.get(), &self))) data.Reset();  // reads as empty
   HandOverByteBuffer(data.get(), out);
@@ -336,6 +338,6 @@ Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* 
   return Status::kOk;
 }
 
-Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
-  return LoadStreamAt(ctx, value, out, 0);
+Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int32_t mostBytes) {
+  return LoadStreamAt(ctx, value, out, 0, mostBytes);
 }

@@ -74,4 +74,6 @@ struct StreamBodyTD {
 // own entries, the length repaired, and a body that cannot be read or
 // decoded giving 0 with out empty (position = length). kState
 // when the value is no stream, kRead when a reference leads nowhere.
-[[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
+// mostBytes > 0: out ends after that many decoded bytes, the rest not decoded.
+[[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out,
+                                     int32_t mostBytes = 0);

@@ -14,6 +14,7 @@
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
+#include "support/cpu_limited_child.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -138,6 +139,31 @@ TEST_F(PageCut, TheDocumentBoundCutsThePagesAfterIt) {
   EXPECT_GT(paths[1], 0);
   EXPECT_LT(paths[1], 4);
   EXPECT_EQ(paths[2] + paths[3], 0);
+}
+
+// Ten pages share one content stream that decodes to 250 MiB of white
+// space (through Flate, then RunLength). Each page may read 1 MiB of
+// content: each decodes no more than that, and each is named as cut.
+TEST_F(PageCut, AContentStreamIsDecodedOnlyAsFarAsThePageMayRead) {
+  constexpr int kPages = 10;
+  std::string runs;
+  for (int i = 0; i < 250 * 8192; ++i) runs += "\x81 ";  // 128 spaces each
+  testkit::PdfBuilder b;
+  const testkit::Ref bomb = b.Stream("<< >>", testkit::Deflate(runs + "\x80"),
+                                     {.filter = "[/FlateDecode /RunLengthDecode]"});
+  std::vector<testkit::PageSpec> specs(kPages);
+  for (testkit::PageSpec& spec : specs) spec.extra = "/Contents " + bomb.R();
+  testkit::AddDocument(b, specs);
+  Open(b.Build(testkit::XrefTable));
+  SetContentBudgetBounds(Handle(), {.contentBytes = 1 << 20});
+  const bool ended = testkit::EndsWithinCpuSeconds(5, [this] {
+    for (int page = 1; page <= kPages; ++page) {
+      const PageRead read = ReadPage(Handle(), page);
+      EXPECT_EQ(read.begun, PDF_OK) << page;
+      EXPECT_EQ(read.cut, PAGE_CUT_PAGE_WORK) << page;
+    }
+  });
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace
