@@ -23,6 +23,13 @@ constexpr int32_t kMaxHalftoneNesting = 4;
 // references); deeper walks stop.
 constexpr size_t kMaxResourceWalkDepth = 16;
 
+// Decoded listed streams a page keeps to serve a stream listed again (one
+// /Contents array may name one stream a million times); a larger stream, or
+// one past the bound, is read again at each listing. Listings are counted
+// against the page's work either way.
+constexpr size_t kListedStreamMemoBytes = size_t{1} << 20;
+constexpr size_t kListedStreamMemoEntries = 4096;
+
 // A content token this long ends the content run.
 constexpr int32_t kMaxContentToken = 32767;
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,10 @@ struct PageContentTD {
   std::vector<ObjRefTD> contentStreams;  // the page's /Contents streams
   int32_t contentStreamIndex = 0;  // next of them to load
   int32_t contentLoads = 0;        // streams loaded by the tokenizer so far
+  // Listed streams read so far (small ones), by object: a stream listed
+  // again is served from here, not looked up and read again.
+  std::unordered_map<uint64_t, std::vector<uint8_t>> listedStreams;
+  size_t listedStreamBytes = 0;
   PagePathListTD pathList;         // painted and clipping paths, drawing order
   std::vector<MatrixItemTD> matrixItems; // recording mode: cm, q, Q
   int64_t pageSegmentCount = 0;    // segments made on the page (bounded)

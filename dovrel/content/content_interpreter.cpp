@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <new>
 #include <optional>
 
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "content/content_bounds.h"
 #include "content/content_operators.h"
 #include "content/order_recording.h"
 #include "content/state_operators.h"
@@ -87,8 +89,31 @@ Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD
   }
   const int64_t room = std::max<int64_t>(ContentBytesLeft(budget) - pending, 0);
   const auto most = static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
+  PageContentTD& page = ctx->page;
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(ref.objectNumber)} << 32) |
+                       static_cast<uint32_t>(ref.generation);
+  if (const auto kept = page.listedStreams.find(key); kept != page.listedStreams.end()) {
+    // Listed before: its bytes, as far as the page may read them.
+    const auto n = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(kept->second.size()), most));
+    out->length = 0;
+    out->position = 0;
+    const Status r = AppendByteBuffer(out, kept->second.data(), n);
+    return Ok(r) ? AppendCarriageReturn(out) : r;
+  }
   const Status r = LoadContentObject(ctx, ref, out, most);
-  return Ok(r) ? AppendCarriageReturn(out) : r;
+  if (!Ok(r)) return r;
+  // A stream read whole and small enough is kept for its next listing.
+  const auto size = static_cast<size_t>(std::max(out->length, 0));
+  if (out->length < most && page.listedStreams.size() < kListedStreamMemoEntries &&
+      size <= kListedStreamMemoBytes - page.listedStreamBytes) {
+    try {
+      page.listedStreams.emplace(key, std::vector<uint8_t>(out->data, out->data + size));
+      page.listedStreamBytes += size;
+    } catch (const std::bad_alloc&) {
+      // Not kept: its next listing reads it again.
+    }
+  }
+  return AppendCarriageReturn(out);
 }
 
 // At the end of the page's content buffer: the next listed stream replaces
@@ -605,6 +630,8 @@ Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, co
   OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
+  ctx->page.listedStreams.clear();
+  ctx->page.listedStreamBytes = 0;
   Status r = Status::kOk;
   if (contents.IsArray()) {
     // The references in order; anything else is passed over, and the first

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,37 @@ TEST(ContentWork, Jbig2DecodeWorkIsCountedOncePerDrawing) {
   const int64_t work = DocumentContentWork(doc.handle).contentBytes;
   EXPECT_GE(work, 2 * kDecodeWork);
   EXPECT_LT(work, 3 * kDecodeWork);
+}
+
+// Twenty pages share one /Contents array that lists an empty stream
+// 100,000 times, then two streams that each hold half of a line's
+// operators, in turn three times: on each page every stream is read once
+// and served again from what was read, so the pages end within their work,
+// each with its three lines.
+TEST(ContentWork, AStreamListedAgainIsServedFromWhatWasRead) {
+  constexpr int kPages = 20;
+  testkit::PdfBuilder b;
+  const testkit::Ref empty = b.Stream("<< >>", "");
+  const testkit::Ref move = b.Stream("<< >>", "0 0 m");
+  const testkit::Ref line = b.Stream("<< >>", "10 10 l S");
+  std::string listed = "[";
+  for (int i = 0; i < 100000; ++i) listed += empty.R() + " ";
+  for (int i = 0; i < 3; ++i) listed += move.R() + " " + line.R() + " ";
+  const testkit::Ref contents = b.Object(listed + "]");
+  std::vector<testkit::PageSpec> pages(kPages);
+  for (testkit::PageSpec& page : pages) page.extra = "/Contents " + contents.R();
+  testkit::AddDocument(b, pages);
+  OpenedDoc doc(b.Build(testkit::XrefTable));
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(10, [&doc] {
+    for (int page = 1; page <= kPages; ++page) {
+      const PageWalk walk = WalkPage(doc.handle, page);
+      EXPECT_EQ(walk.begun, PDF_OK) << page;
+      EXPECT_EQ(walk.paths, 3) << page;
+      EXPECT_FALSE(ContentBudgetSpent(doc.handle)) << page;
+    }
+  }));
 }
 
 }  // namespace
