@@ -100,9 +100,9 @@ bool CGRDXCurrency::ReadCurrencySign(char16_t c) {
 }
 
 CGRDXNumberFormat::CGRDXNumberFormat(const CGRDXNumberFormat& other)
-    : text_(other.text_), digits_(other.digits_), wideDigits_(other.wideDigits_), decimals_(other.decimals_),
-      flags_(other.flags_), currency_(other.currency_ ? std::make_unique<CGRDXCurrency>(*other.currency_) : nullptr),
-      kind_(other.kind_), secondText_(other.secondText_) {}
+    : text_(other.text_), digits_(other.digits_), decimals_(other.decimals_), flags_(other.flags_),
+      currency_(other.currency_ ? std::make_unique<CGRDXCurrency>(*other.currency_) : nullptr), kind_(other.kind_),
+      textFormat_(other.textFormat_) {}
 
 CGRDXNumberFormat& CGRDXNumberFormat::operator=(const CGRDXNumberFormat& other) {
   if (this != &other) *this = CGRDXNumberFormat(other);
@@ -112,6 +112,12 @@ CGRDXNumberFormat& CGRDXNumberFormat::operator=(const CGRDXNumberFormat& other) 
 const CGRDXCurrency& CGRDXNumberFormat::Currency() const {
   static const CGRDXCurrency none;
   return currency_ ? *currency_ : none;
+}
+
+const std::u16string& CGRDXNumberFormat::GetSecondText() const {
+  static const std::u16string textFormat(1, u'@');
+  static const std::u16string none;
+  return textFormat_ ? textFormat : none;
 }
 
 int CGRDXNumberFormat::ParseNumberText() {
@@ -125,7 +131,7 @@ int CGRDXNumberFormat::ParseNumberText() {
 
 int CGRDXNumberFormat::ParseText(const std::u16string& text) {
   const size_t n = text.size();
-  secondText_.clear();
+  textFormat_ = false;
   bool currencySeen = false;
   bool stopped = false;
 
@@ -150,7 +156,6 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
         flags_ |= kNumPoint;
         decimals_ = static_cast<int>(n - i - 1);
         digits_ += '.';
-        wideDigits_ += u'.';
       }
     } else if (c == u'(' || c == u')') {
       if (text[n - 1] == u')') {
@@ -165,7 +170,7 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
         }
         if (count == last) {
           kind_ = kNumKindText;
-          secondText_.assign(1, u'@');
+          textFormat_ = true;
           stopped = true;
           continue;
         }
@@ -204,7 +209,6 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
       if (decimals_ != 0) --decimals_;
     } else if (IsDigit(c)) {
       digits_ += static_cast<char>(c);
-      wideDigits_ += c;
     } else {
       stopped = true;
     }
@@ -219,7 +223,6 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
       return kind_;
     }
     currency_->digits = digits_;
-    currency_->wideDigits = wideDigits_;
     currency_->decimals = decimals_;
     currency_->flags = flags_;
     if (digits_.size() > kMaxDigits || !HoldsDigit(digits_) || !FormatShowsAll()) kind_ = kNumKindText;

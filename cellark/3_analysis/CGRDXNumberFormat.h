@@ -30,7 +30,6 @@ enum : int {
 // The number behind a currency sign.
 struct CGRDXCurrency {
   std::string digits;
-  std::u16string wideDigits;
   int decimals = 0;
   int flags = 0;
   std::u16string prefix;  // the format's currency prefix
@@ -69,7 +68,8 @@ class CGRDXNumberFormat {
   // Whether the value is written as a floating value rather than an int.
   [[nodiscard]] bool NeedsRealValue() const;
   [[nodiscard]] bool HasTriangleSign() const;
-  [[nodiscard]] const std::u16string& GetSecondText() const { return secondText_; }
+  // "@" for a text kept as text on purpose (a code in brackets), else empty.
+  [[nodiscard]] const std::u16string& GetSecondText() const;
 
   // True when the text does not have the shape of a number.
   [[nodiscard]] static bool FailsNumberShape(const std::u16string& text);
@@ -90,12 +90,13 @@ class CGRDXNumberFormat {
 
   std::u16string text_;
   std::string digits_;
-  std::u16string wideDigits_;
   int decimals_ = 0;
   int flags_ = 0;
   // Made when a currency sign is read: most values have none, and every
   // text run of a page carries a value.
   std::unique_ptr<CGRDXCurrency> currency_;
   int kind_ = kNumKindText;
-  std::u16string secondText_;
+  // A text kept as text on purpose (a code in brackets): a flag, not a
+  // string, as a large table holds a million of these values.
+  bool textFormat_ = false;
 };

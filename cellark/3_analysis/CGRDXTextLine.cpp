@@ -218,7 +218,7 @@ CTextLinePtr CGRDXTextLine::Make(const CTextRunPtr& first) {
 }
 
 const CGRDXTextRun& CGRDXTextLine::LastRun() const {
-  if (characterMode_ && !characters_.empty()) return *characters_.rbegin()->second;
+  if (characterMode_ && characters_ && !characters_->empty()) return *characters_->rbegin()->second;
   return *runs_.back();
 }
 
@@ -292,21 +292,23 @@ bool CGRDXTextLine::SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& ne
 
 void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
   const CTextRunKey key(*character);
-  auto found = characters_.find(key);
-  if (found == characters_.end()) {
+  if (!characters_) characters_ = std::make_unique<CharacterMap>();
+  CharacterMap& characters = *characters_;
+  auto found = characters.find(key);
+  if (found == characters.end()) {
     // The order is tolerant, not strict: a key may be below a stored one
     // and above it at once. The tree takes the key only where it lies
     // strictly between its two neighbours, both ways round; elsewhere an
     // insertion may hang it where a child already is and lose that subtree
     // (its nodes leak). Such a character is the duplicate of the neighbour
     // it is not ordered against.
-    const auto next = characters_.lower_bound(key);
-    const bool belowNext = next == characters_.end() || (key < next->first && !(next->first < key));
+    const auto next = characters.lower_bound(key);
+    const bool belowNext = next == characters.end() || (key < next->first && !(next->first < key));
     auto prev = next;
     const bool abovePrev =
-        next == characters_.begin() || (--prev, prev->first < key && !(key < prev->first));
+        next == characters.begin() || (--prev, prev->first < key && !(key < prev->first));
     if (belowNext && abovePrev) {
-      characters_.emplace_hint(next, key, character);
+      characters.emplace_hint(next, key, character);
       return;
     }
     found = belowNext ? prev : next;
@@ -386,10 +388,10 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
 
 void CGRDXTextLine::Finish() {
   spaceScan_.reset();
-  if (characterMode_ && !characters_.empty()) {
+  if (characterMode_ && characters_ && !characters_->empty()) {
     CTextRunList rebuilt;
     CTextRunPtr current;
-    for (const auto& entry : characters_) {
+    for (const auto& entry : *characters_) {
       const CTextRunPtr& c = entry.second;
       if (current.get() == nullptr) {
         current = c;

@@ -3,6 +3,7 @@
 // one table cell's text on one row.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,13 @@ class CGRDXTextLine final : public CGRDXMeta {
   [[nodiscard]] std::u16string ClosedValueText() const;
   void EnterCharacter(const CTextRunPtr& character);
 
+  using CharacterMap = std::map<CTextRunKey, CTextRunPtr>;
+
   CTextRunList runs_;
   uint8_t characterMode_ = 0;
-  std::map<CTextRunKey, CTextRunPtr> characters_;
+  // Made for a line in character mode only: a large table holds a million
+  // lines, each of one run.
+  std::unique_ptr<CharacterMap> characters_;
   // The tail run AddRun last joined into, how far its text was searched for
   // a space and its length then.
   CTextRunPtr spaceScan_;

@@ -215,10 +215,9 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styl
     style_ = std::make_shared<CGRDXTextStyle>();
     style_->LoadFromTextItem(record.item);
   }
-  textMatrix_ = record.item.textMatrix;
-
+  const MatrixTD& matrix = record.item.textMatrix;
   const long r = 360 - PositiveMod360(rotation_);
-  rotation_ = PositiveMod360(r + ComputeDirectionAngle(textMatrix_.a, textMatrix_.b));
+  rotation_ = PositiveMod360(r + ComputeDirectionAngle(matrix.a, matrix.b));
   spaceCount_ = record.words[1];
 
   if (rotation_ == 90) CutVertical(item, record.item.originX, record.item.originY, first, end);
@@ -350,7 +349,6 @@ CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, floa
   p.sequence_ = sequence_;
   p.style_ = style_;
   p.sharedStyle_ = sharedStyle_;
-  p.textMatrix_ = textMatrix_;
   p.rotation_ = rotation_;
   p.index_ = index_;
   p.x = x;

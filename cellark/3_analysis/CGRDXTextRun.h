@@ -40,7 +40,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   [[nodiscard]] CTextRunPtr MakeLike() const { return Make(pool_); }
   // The pool the run's block came from, null for none.
   CTextRunPool* Pool() const { return pool_; }
-  // Copies sequence, style (shared), width, matrices, space count, text and
+  // Copies sequence, style (shared), width, space count, text and
   // position; rotation, marks, index and glyph ends stay the target's.
   CGRDXTextRun& operator=(const CGRDXTextRun& other);
 
@@ -202,7 +202,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   CGlyphEndList glyphEnds_;
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};
-  MatrixTD textMatrix_{};
   int rotation_ = 0;
   int leftMark_ = 0;
   int rightMark_ = 0;

@@ -28,7 +28,6 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
     sharedStyle_ = other.sharedStyle_;
   }
   width_ = other.width_;
-  textMatrix_ = other.textMatrix_;
   spaceCount_ = other.spaceCount_;
   x = other.x;
   y = other.y;

@@ -48,7 +48,6 @@ struct CGRDXCellFormat {
   int firstRow = -1;
   int lastRow = -1;
   int kind = 1;
-  uint8_t triangleSign = 0;
   int horizontalAlign = 0;
   int verticalAlign = 0;
   int reserved = 0;

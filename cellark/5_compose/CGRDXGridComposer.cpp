@@ -196,7 +196,12 @@ void CGRDXGridComposer::BuildRowCells(CColumnBoundaryMap& boundaries) {
   CFuzzyFloat openLeft = kOpenLeftStart;
   CFuzzyFloat openRight = 0.0f;
 
-  const auto cellsOf = [&](CGRDXSheetRow& row) { row.BuildCells(verticalRulings, blocks, lineGroups); };
+  // Room is reserved for a cell per text and ruling: a row keeps only what
+  // it made, as a large table holds thousands of rows to the end.
+  const auto cellsOf = [&](CGRDXSheetRow& row) {
+    row.BuildCells(verticalRulings, blocks, lineGroups);
+    row.cells.shrink_to_fit();
+  };
   const auto fromBoundaries = [&](CGRDXSheetRow& row) {
     bool ok = true;
     row.BuildCellsFromBoundaries(local, verticalRulings, blocks, lineGroups, ok, 1);

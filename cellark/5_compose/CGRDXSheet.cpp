@@ -149,7 +149,6 @@ void CGRDXSheet::DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bo
           cell->textLine->Merge(*nextCell.textLine);
           nextCell.textLine = cell->textLine;
           next.kind = nextCell.textLine->DetectKind();
-          next.triangleSign = 0;
           next.horizontalAlign = 1;
         }
         continue;

@@ -3,10 +3,7 @@
 void CGRDXSheetCell::SetText(CFuzzyFloat l, CFuzzyFloat r, const CTextLinePtr& line) {
   left = l;
   right = r;
-  if (line) {
-    textLine = line;
-    if (!line->Runs().empty()) firstRun = line->Runs().front();
-  }
+  if (line) textLine = line;
   format = CGRDXCellFormat{};
 }
 

@@ -45,8 +45,6 @@ class CGRDXSheetCell {
   CFuzzyFloat textRight;
   CTextLinePtr textLine;
   CGRDXCellFormat format;
-  CTextRunPtr firstRun;
-  uint8_t secondRun = 0;
   uint8_t cellLayout = 0;
   uint8_t full = 0;
   uint8_t openRight = 0;

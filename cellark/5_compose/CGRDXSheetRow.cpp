@@ -177,7 +177,6 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
       line->TurnUpwardText();
       if (hasRuns && line->Kind() == 0) line->DetectKind();
       format.kind = hasRuns ? line->Kind() : 0;
-      format.triangleSign = line->HasTriangleSign() ? 1 : 0;
     }
     format.verticalAlign = VerticalAlignment(*this, cell);
     if (!hasRuns) {

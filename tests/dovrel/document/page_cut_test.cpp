@@ -166,4 +166,42 @@ TEST_F(PageCut, AContentStreamIsDecodedOnlyAsFarAsThePageMayRead) {
   EXPECT_TRUE(ended);
 }
 
+// A table of a quarter of a million values (rows of 100) is a real page:
+// the text-run bound lies above it, so every value is read and the page is
+// whole.
+TEST_F(PageCut, ALargeTableIsReadWhole) {
+  constexpr int kColumns = 100;
+  constexpr int kRows = 2500;
+  testkit::PdfBuilder b;
+  const testkit::Ref font = b.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string row;
+  for (int c = 0; c < kColumns; ++c) row += "(7) Tj 9 0 Td ";
+  std::string content = "BT /F1 1 Tf 10 5010 Td ";
+  content.reserve(content.size() + (row.size() + 12) * kRows + 3);
+  for (int r = 0; r < kRows; ++r) content += row + "-900 -2 Td\n";
+  content += "ET";
+  testkit::PageSpec spec;
+  spec.content = std::move(content);
+  spec.resources = "<< /Font << /F1 " + font.R() + " >> >>";
+  spec.mediaBox = "[0 0 920 5020]";
+  testkit::AddDocument(b, {spec});
+  Open(b.Build(testkit::XrefTable));
+
+  int number = 1;
+  ASSERT_EQ(Pdf_PageBegin(Handle(), &number, 0), PDF_OK);
+  ContentItemTD item{};
+  int cursor = 0;
+  int texts = 0;
+  for (int i = 0; i < 2 * kColumns * kRows; ++i) {
+    if (Pdf_GetContent(Handle(), &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    texts += item.kind == CONTENT_TEXT;
+  }
+  int cut = -1;
+  EXPECT_EQ(Pdf_GetPageCut(Handle(), &cut), PDF_OK);
+  Pdf_PageEnd(Handle());
+  EXPECT_EQ(cut, PAGE_CUT_NONE);
+  EXPECT_EQ(texts, kColumns * kRows);
+}
+
 }  // namespace
