@@ -32,8 +32,12 @@ int64_t FontFootprint(const FontTD& font) {
   bytes += static_cast<int64_t>(font.resourceName.capacity() + font.matchName.capacity() +
                                 font.encodingType.capacity() + font.encodingName.capacity());
   bytes += HeldBytes(font.widths) + HeldBytes(font.widthByByte) + HeldBytes(font.oneByteUnicode) +
-           HeldBytes(font.codeText) + HeldBytes(font.toUnicode);
-  for (const ToUnicodeEntryTD& entry : font.toUnicode) bytes += HeldBytes(entry.destinations);
+           HeldBytes(font.codeText);
+  // A map shared with other fonts (or kept for them) is counted with its stream.
+  if (font.toUnicode.shared().use_count() == 1) {
+    bytes += HeldBytes(font.toUnicode.entries());
+    for (const ToUnicodeEntryTD& entry : font.toUnicode) bytes += HeldBytes(entry.destinations);
+  }
   if (font.description != nullptr) bytes += sizeof(FontDescriptionTD) + HeldBytes(font.description->glyphs);
   if (font.descriptor != nullptr) bytes += sizeof(FontDescriptorTD);
   if (font.cidFont != nullptr) {
