@@ -34,6 +34,13 @@ check that the work stays bounded:
                                parses to about 20 MiB (a marked-content
                                property list of 290,000 numbers beside its
                                font)
+  fonts-100k-one-page.pdf      one page whose resources name 100,000
+                               distinct simple fonts (Type1 and TrueType
+                               with /Widths, some with a /Differences
+                               encoding or a ToUnicode map) and whose text
+                               selects 10,000 of them
+  fonts-40k-one-page.pdf       the same with 40,000 fonts, 10,000 of them
+                               shown (the tests' sweep)
 
 Objects other than the catalog lie in Flate object streams, so each file
 stays a few kilobytes and the document's work bound (which grows with the
@@ -283,6 +290,38 @@ def shared_large_resources():
     return pdf.build()
 
 
+def many_fonts(count=100000, shown=10000):
+    pdf = Pdf()
+    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>", packed=False)
+    pdf.obj(2, b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>")
+    first = 100
+    names = b" ".join(b"/F%d %d 0 R" % (i, first + i) for i in range(count))
+    pdf.obj(5, b"<< /Font << " + names + b" >> >>")
+    tounicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                 b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+                 b"1 beginbfrange <20> <7E> <0020> endbfrange\nendcmap end end\n")
+    pdf.stream(6, tounicode)
+    widths = b" ".join(b"%d" % (250 + (c * 37) % 500) for c in range(95))
+    for i in range(count):
+        subtype = b"TrueType" if i % 2 else b"Type1"
+        extra = b""
+        if i % 3 == 1:
+            extra += b" /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B /A 97 /b /a] >>"
+        elif i % 3 == 2:
+            extra += b" /Encoding /MacRomanEncoding"
+        if i % 5 == 0:
+            extra += b" /ToUnicode 6 0 R"
+        pdf.obj(first + i, b"<< /Type /Font /Subtype /%s /BaseFont /Face%d /FirstChar 32 /LastChar 126"
+                b" /Widths [%s]%s >>" % (subtype, i, widths, extra))
+    step = count // shown
+    lines = []
+    for n in range(shown):
+        lines.append(b"BT /F%d 8 Tf %d %d Td (w%d) Tj ET" % (n * step, 20 + (n % 100) * 60, 1980 - (n // 100) * 9, n))
+    pdf.stream(4, b"\n".join(lines))
+    pdf.obj(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 6040 2000] /Contents 4 0 R /Resources 5 0 R >>")
+    return pdf.build()
+
+
 FILES = {
     "annots-shared-4k-pages.pdf": annots_shared_many(100000, 4000),
     "outline-shared-actions.pdf": outline_shared_actions,
@@ -296,6 +335,8 @@ FILES = {
     "annots-shared-200k-2000p.pdf": annots_shared_many(200000, 2000),
     "annots-shared-1m-5000p.pdf": annots_shared_many(1000000, 5000),
     "resources-20mib-60p.pdf": shared_large_resources,
+    "fonts-100k-one-page.pdf": many_fonts,
+    "fonts-40k-one-page.pdf": lambda: many_fonts(40000, 10000),
 }
 
 

@@ -103,6 +103,7 @@ struct PageContentTD {
   int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page
   bool outsideTree = false;        // the page tree does not hold the open page: the document ends before it
   bool textRunsCut = false;        // the page's text-run bound refused runs its content went on to show
+  bool fontsCut = false;           // past the fonts' memory bound, fonts the page names were read as Helvetica
   std::map<int32_t, std::pair<int32_t, int32_t>> patternReplayIndex;  // pattern id -> first, last
   int32_t replayCursor = 0;        // next sequence number of the pattern cell delivered
   int32_t replayLimit = 0;         // one past the cell's last

@@ -169,7 +169,10 @@ Status WalkResources(ContentContextTD* ctx, WalkKind kind, const PdfValue& dict,
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
       const StepValue fonts(ctx, v, holder);
-      if (!fonts.unreached()) ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
+      // A font read as Helvetica in place of its own leaves the page cut.
+      if (!fonts.unreached() && ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object()) > 0) {
+        ctx->page.fontsCut = true;
+      }
     } else if (key == "XObject") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue xobjects(ctx, v, holder);

@@ -49,6 +49,8 @@ void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& boun
 
 void SetPageTextRunBound(DocContextTD* ctx, int64_t runs) { ctx->doc.contentBudget.textRuns = runs; }
 
+void SetFontMemoryBytes(DocContextTD* ctx, int64_t bytes) { ctx->text.fontMemory.bound = bytes; }
+
 bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
 
 void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {

@@ -151,6 +151,8 @@ struct DocContextTD : private DocContextStoreTD, ContentContextTD {
 // page spent it.
 void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
 void SetPageTextRunBound(DocContextTD* ctx, int64_t runs);
+// The memory the document's fonts may hold from now on (text_bounds.h).
+void SetFontMemoryBytes(DocContextTD* ctx, int64_t bytes);
 bool ContentBudgetSpent(const DocContextTD* ctx);
 // The same for the whole document: bounds in place of those its size gave,
 // and its work so far.

@@ -25,6 +25,7 @@
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
+#include "text/font_memory.h"
 #include "text/standard_fonts.h"
 #include "text/text_converter.h"
 
@@ -81,6 +82,7 @@ Status OpenDocument(std::istream* callerStream, DocContextTD** made, const FileO
   ctx->reading.input = source;
   // The work the document may cause grows with its size.
   SetDocumentContentBounds(ctx->doc.contentBudget, StreamSize(source));
+  SetFontMemoryBound(ctx->text.fontMemory, StreamSize(source));
 
   Status r = CheckPdfHeader(ctx, source);
   if (!Ok(r)) return r;

@@ -81,6 +81,7 @@ void ReleaseDocumentData(DocContextTD* ctx) {
   ctx->interactive.outlines.clear();
   ctx->text.fontResources.clear();
   ctx->text.fontStreams = FontStreamCacheTD{};
+  ctx->text.fontMemory.held = 0;
   ctx->text.currentResourceName.clear();
   ClearTilingPatterns(ctx->resources.tilingPatterns);
   ctx->resources = ResourcesTD{};

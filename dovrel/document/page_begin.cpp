@@ -392,7 +392,8 @@ int Pdf_GetPageCut(DocContextTD* handle, int* cause) try {
   if (page.outsideTree) *cause = PAGE_CUT_NONE;
   else if (page.memoryCut) *cause = PAGE_CUT_MEMORY;
   else if (page.textRunsCut) *cause = PAGE_CUT_TEXT_RUNS;
-  else if (spentBy == BudgetBoundTD::kDocument) *cause = PAGE_CUT_DOCUMENT_WORK;
+  // The fonts' memory bound grows with the file's size, as the document's work does.
+  else if (spentBy == BudgetBoundTD::kDocument || page.fontsCut) *cause = PAGE_CUT_DOCUMENT_WORK;
   else if (spentBy == BudgetBoundTD::kPage) *cause = PAGE_CUT_PAGE_WORK;
   else *cause = PAGE_CUT_NONE;
   return PDF_OK;

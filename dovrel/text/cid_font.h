@@ -2,8 +2,11 @@
 // The descendant CIDFont of a Type0 font and the mappings of a ToUnicode
 // CMap, as a font record holds them.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CidSystemInfoTD {
@@ -57,4 +60,36 @@ struct ToUnicodeEntryTD {
   uint8_t sourceDigits = 0;
   int32_t arrayFlag = 0;
   std::vector<uint32_t> destinations;
+};
+
+// A font's ToUnicode mappings, sorted by source code. Fonts naming one
+// stream hold one parsed copy: a file of a thousand fonts sharing a map of
+// 65,536 mappings would otherwise hold a thousand.
+class ToUnicodeMapTD {
+ public:
+  using Entries = std::vector<ToUnicodeEntryTD>;
+
+  // May throw std::bad_alloc.
+  ToUnicodeMapTD& operator=(Entries entries) {
+    entries_ = entries.empty() ? nullptr : std::make_shared<const Entries>(std::move(entries));
+    return *this;
+  }
+  void Share(std::shared_ptr<const Entries> entries) { entries_ = std::move(entries); }
+  // Null while the font has none.
+  [[nodiscard]] const std::shared_ptr<const Entries>& shared() const { return entries_; }
+  [[nodiscard]] const Entries& entries() const { return entries_ != nullptr ? *entries_ : None(); }
+  operator const Entries&() const { return entries(); }  // NOLINT: read as the entries themselves
+  [[nodiscard]] bool empty() const { return entries().empty(); }
+  [[nodiscard]] size_t size() const { return entries().size(); }
+  const ToUnicodeEntryTD& operator[](size_t i) const { return entries()[i]; }
+  [[nodiscard]] Entries::const_iterator begin() const { return entries().begin(); }
+  [[nodiscard]] Entries::const_iterator end() const { return entries().end(); }
+  void clear() { entries_.reset(); }
+
+ private:
+  static const Entries& None() {
+    static const Entries none;
+    return none;
+  }
+  std::shared_ptr<const Entries> entries_;
 };

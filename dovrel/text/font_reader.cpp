@@ -21,6 +21,7 @@
 #include "text/encoding_lookup.h"
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
+#include "text/font_memory.h"
 #include "text/font_types.h"
 #include "text/program_encoding.h"
 #include "text/standard_fonts.h"
@@ -272,8 +273,11 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
 }
 
 // The entries of a /Font dictionary: each font is read once per object, and
-// every key is registered for the current page.
-void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+// every key is registered for the current page. Past the fonts' memory bound
+// a font not yet read is registered as Helvetica, so that its text stays;
+// answers how many were.
+int32_t ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+  int32_t standIns = 0;
   const ResolvedValue dict(nullptr, &fonts, within, read.file);
   // In file order: fonts take the list's indexes as they are read. A name
   // written twice stands at its last entry.
@@ -293,16 +297,24 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
     }
     const ResolvedValue font = dict.Follow(v);  // one to object 0 reads as null
     if (font.unreached()) continue;  // the value counts as absent
+    if (FontMemorySpent(read.text.fontMemory) && read.text.fonts.size() > kStandardFontCount) {
+      RegisterKnownFont(read, name, kHelveticaFontIndex);
+      read.text.currentResourceName.clear();
+      ++standIns;
+      continue;
+    }
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
     if (Ok(r) && read.text.fonts.size() > before) {
       read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
+      ChargeFont(read.text.fontMemory, *read.text.fonts.back());
     } else if (!Ok(r)) {
       // A font that cannot be read is dropped.
       if (read.text.fonts.size() > before) read.text.fonts.pop_back();
       read.text.currentResourceName.clear();
     }
   }
+  return standIns;
 }
 
 }  // namespace
@@ -315,8 +327,8 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
   resources.emplace(FontKeyTD{name, page}, index);
 }
 
-void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
-  ReadFontEntries(read, fonts, within);
+int32_t ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+  return ReadFontEntries(read, fonts, within);
 }
 
 Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumber, int32_t generation) {

@@ -36,8 +36,9 @@ struct FontReadTD {
 // A /Font dictionary of a resource dictionary, taken as a value; `within`
 // is the object that holds it. Reads each font once per object and
 // registers every key for the current page. A failing font is dropped,
-// never reported.
-void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
+// never reported. Answers how many fonts were registered as Helvetica in
+// place of their own, past the fonts' memory bound (text_bounds.h).
+int32_t ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
 
 // Registers, for the current page, the fonts that the /Font entry of an
 // already read resource dictionary names. kNotApplicable when it has no

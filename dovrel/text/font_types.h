@@ -155,7 +155,7 @@ struct FontTD {
   ResolvedValue charProcs;       // Type3: the CharProcs dictionary, parsed, until its glyphs are read
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
   const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
-  std::vector<ToUnicodeEntryTD> toUnicode;
+  ToUnicodeMapTD toUnicode;
   std::vector<OneByteUnicodeTD> oneByteUnicode;
   // 256 when glyph names give codes text beyond the code table: names the
   // glyph list lacks, or the program's own encoding (text/program_encoding.h).

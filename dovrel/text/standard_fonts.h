@@ -32,6 +32,8 @@ constexpr size_t kStandardFontCount = 14;
 // Helvetica-Bold, Helvetica-BoldOblique, Helvetica-Oblique, Times-Roman,
 // Times-Bold, Times-Italic, Times-BoldItalic, Symbol, ZapfDingbats.
 extern const StandardFontTD kStandardFonts[kStandardFontCount];
+// Helvetica's index: the font a name reads as when its own cannot be kept.
+constexpr int32_t kHelveticaFontIndex = 4;
 
 // Appends the fourteen standard fonts to a document's font list (at open,
 // before any font is read). kNoMemory when memory runs out (the fonts made

@@ -17,3 +17,15 @@ constexpr uint32_t kMaxRangeCodes = 65536;
 // square of the runs. Past this many runs a page is ordered by baseline, top
 // first, then left to right.
 constexpr size_t kMaxSelectionOrderedRuns = 20000;
+
+// The memory the document's fonts may hold, each weighed by what it keeps:
+// its record and its row of the exported font table (about 11 KB, most of
+// it 256 glyph slots). From object streams a 1.5 MB file can name 100,000
+// font dictionaries, 1.2 GB of rows. Every document may hold this much
+// (over 10,000 fonts)...
+constexpr int64_t kFontMemoryBaseBytes = int64_t{128} << 20;
+// ...and this much more for each byte of its file: a real font is written
+// with its widths, descriptor and usually its program, hundreds of bytes or
+// more. A file under 2 MB keeps its fonts under 192 MiB. Past the bound a
+// font not yet read is read as Helvetica, and its page is named as cut.
+constexpr int64_t kFontMemoryBytesPerFileByte = 32;

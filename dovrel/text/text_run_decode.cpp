@@ -200,7 +200,7 @@ bool DecodePrivateUseThroughCids(const std::vector<uint8_t>& bytes, const FontTD
 void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, FontTD* font, std::vector<uint32_t>& values,
                          DecodedTextTD* out) {
   out->Expect(bytes.size());
-  const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
+  const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode.entries();
   const int32_t count = static_cast<int32_t>(entries.size());
   // One-byte codes repeat: each is searched for once per font. Without
   // room for the slots every code is searched.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/font_list.h"
+#include "text/font_memory.h"
 #include "text/font_stream_cache.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
@@ -28,6 +29,7 @@ struct TextTablesTD {
   FontResourceMapTD fontResources; // (resource name, page) -> font index
   std::string currentResourceName; // key under which the font being read was named
   FontStreamCacheTD fontStreams;   // streams fonts share, decoded once
+  FontMemoryTD fontMemory;         // what the fonts read hold, against its bound
   PageTextConverterTD textConverter;
   // Font names already converted into UTF-16 fields, by field size and name.
   std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;

@@ -166,18 +166,23 @@ class ToUnicodeParser {
 
 Status ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
   if (font == nullptr || data == nullptr || length <= 0) return Status::kOk;
-  std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
+  // Parsed beside what the font holds (usually none), then put in its place.
+  std::vector<ToUnicodeEntryTD> entries;
+  Status r = Status::kOk;
   try {
+    entries = font->toUnicode.entries();
     ToUnicodeParser(data, static_cast<size_t>(length), entries).Run();
   } catch (const std::bad_alloc&) {
-    // Whatever was read stays, sorted below.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ToUnicodeEntryTD& a, const ToUnicodeEntryTD& b) { return a.sourceCode < b.sourceCode; });
-    return Status::kNoMemory;
+    r = Status::kNoMemory;  // whatever was read stays, sorted below
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const ToUnicodeEntryTD& a, const ToUnicodeEntryTD& b) { return a.sourceCode < b.sourceCode; });
-  return Status::kOk;
+  try {
+    font->toUnicode = std::move(entries);
+  } catch (const std::bad_alloc&) {
+    return Status::kNoMemory;
+  }
+  return r;
 }
 
 Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue& value, FontStreamCacheTD* streams) {
@@ -192,7 +197,7 @@ Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue
   try {
     if (shared && streams->toUnicode.count(key) != 0) {
       const std::shared_ptr<const std::vector<ToUnicodeEntryTD>>& parsed = streams->toUnicode.at(key);
-      if (parsed != nullptr) font->toUnicode = *parsed;
+      if (parsed != nullptr) font->toUnicode.Share(parsed);
       return Status::kOk;
     }
   } catch (const std::bad_alloc&) {
@@ -216,8 +221,7 @@ Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue
   if (shared && Ok(parsed)) {
     try {
       ++streams->decoded;
-      auto kept = font->toUnicode.empty() ? nullptr : std::make_shared<const std::vector<ToUnicodeEntryTD>>(font->toUnicode);
-      streams->toUnicode.emplace(key, std::move(kept));
+      streams->toUnicode.emplace(key, font->toUnicode.empty() ? nullptr : font->toUnicode.shared());
     } catch (const std::bad_alloc&) {
       // Not kept: the next font parses the stream itself.
     }

@@ -30,7 +30,7 @@ enum CMapFault : int {
 int CheckToUnicode(const uint8_t* data, size_t size) {
   FontTD font;
   if (!Ok(ParseToUnicodeCMap(&font, static_cast<int32_t>(size), data))) return 0;
-  const auto& entries = font.toUnicode;
+  const auto& entries = font.toUnicode.entries();
   for (size_t i = 1; i < entries.size(); ++i) {
     if (entries[i].sourceCode < entries[i - 1].sourceCode) return kFaultToUnicodeOrder;
   }

@@ -10,12 +10,14 @@
 
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_content.h>
+#include <dovrel/pdf_font.h>
 #include <dovrel/pdf_result.h>
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
 #include "support/cpu_limited_child.h"
 #include "support/pdf_builder.h"
+#include "text/text_bounds.h"
 
 namespace {
 
@@ -202,6 +204,87 @@ TEST_F(PageCut, ALargeTableIsReadWhole) {
   Pdf_PageEnd(Handle());
   EXPECT_EQ(cut, PAGE_CUT_NONE);
   EXPECT_EQ(texts, kColumns * kRows);
+}
+
+// Past the memory the document's fonts may hold, a font not yet read is
+// read as Helvetica: its text stays, no row is added for it, and its page is
+// named as cut. A page naming only fonts already read is whole.
+TEST_F(PageCut, FontsPastTheirMemoryBoundKeepTheirText) {
+  testkit::PdfBuilder b;
+  std::string names;
+  std::string text = "BT 10 700 Td";
+  for (int i = 0; i < 6; ++i) {
+    const testkit::Ref font = b.Object("<< /Type /Font /Subtype /TrueType /BaseFont /Face" + std::to_string(i) +
+                                      " /FirstChar 65 /LastChar 66 /Widths [600 600] >>");
+    names += " /F" + std::to_string(i) + " " + font.R();
+    text += " /F" + std::to_string(i) + " 10 Tf (AB) Tj 0 -12 Td";
+  }
+  std::vector<testkit::PageSpec> specs(2);
+  specs[0].content = text + " ET";
+  specs[0].resources = "<< /Font <<" + names + " >> >>";
+  specs[1].content = "BT /F0 10 Tf 10 700 Td (AB) Tj ET";
+  specs[1].resources = "<< /Font <<" + names.substr(0, names.find(" /F1")) + " >> >>";
+  testkit::AddDocument(b, specs);
+  Open(b.Build(testkit::XrefTable));
+  FontTblTD table{};
+  ASSERT_EQ(Pdf_MakeFontTblData(Handle(), &table), PDF_OK);
+  const int standard = table.count;
+
+  SetFontMemoryBytes(Handle(), 1);  // one font read passes it
+  const PageRead first = ReadPage(Handle(), 1);
+  EXPECT_EQ(first.begun, PDF_OK);
+  EXPECT_EQ(first.texts, 6);
+  EXPECT_EQ(first.cut, PAGE_CUT_DOCUMENT_WORK);
+  ASSERT_EQ(Pdf_MakeFontTblData(Handle(), &table), PDF_OK);
+  EXPECT_EQ(table.count, standard + 1);
+
+  const PageRead second = ReadPage(Handle(), 2);
+  EXPECT_EQ(second.texts, 1);
+  EXPECT_EQ(second.cut, PAGE_CUT_NONE);
+}
+
+// A small file naming many fonts from object streams: the fonts kept, rows
+// of the exported table included, stay within what the file's size allows
+// (once 12 KB a font, however many it named), while every string shown in
+// them, past the bound in Helvetica, stays on the page.
+TEST_F(PageCut, ManyFontsAreKeptWithinTheFileSize) {
+  constexpr int kFonts = 16000;
+  constexpr int kShownEvery = 8;
+  testkit::PdfBuilder b;
+  std::vector<testkit::Ref> streams;
+  std::string names;
+  std::string text = "BT";
+  for (int i = 0; i < kFonts; ++i) {
+    if (i % 4000 == 0) streams.push_back(b.ObjStm());
+    const std::string id = std::to_string(i);
+    const testkit::Ref font = b.Compressed(streams.back(), "<< /Type /Font /Subtype /Type1 /BaseFont /Face" + id +
+                                                               " /FirstChar 65 /LastChar 66 /Widths [600 600] >>");
+    names += " /F" + id + " " + font.R();
+    const int shown = i / kShownEvery;
+    if (i % kShownEvery == 0) {
+      text += " /F" + id + " 8 Tf 1 0 0 1 " + std::to_string(10 + shown % 40 * 40) + " " +
+              std::to_string(10 + shown / 40 * 12) + " Tm (AB) Tj";
+    }
+  }
+  const testkit::Ref fonts = b.Compressed(streams.back(), "<<" + names + " >>");
+  std::vector<testkit::PageSpec> specs(1);
+  specs[0].content = text + " ET";
+  specs[0].resources = "<< /Font " + fonts.R() + " >>";
+  specs[0].mediaBox = "[0 0 1700 700]";
+  testkit::AddDocument(b, specs);
+  const std::string pdf = b.Build(testkit::XrefStream);
+  Open(pdf);
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(30, [&] {
+    const PageRead read = ReadPage(Handle(), 1);
+    EXPECT_EQ(read.begun, PDF_OK);
+    EXPECT_EQ(read.texts, kFonts / kShownEvery);
+    EXPECT_EQ(read.cut, PAGE_CUT_DOCUMENT_WORK);
+    FontTblTD table{};
+    ASSERT_EQ(Pdf_MakeFontTblData(Handle(), &table), PDF_OK);
+    const int64_t allowed = kFontMemoryBaseBytes + kFontMemoryBytesPerFileByte * static_cast<int64_t>(pdf.size());
+    EXPECT_GT(table.count, 1000);
+    EXPECT_LT(int64_t{table.count} * static_cast<int64_t>(sizeof(FontTblDataTD)), allowed);
+  }));
 }
 
 }  // namespace

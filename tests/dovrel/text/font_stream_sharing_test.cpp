@@ -2,6 +2,7 @@
 // CMap, a ToUnicode CMap and a font program shared by sixteen fonts; their
 // decoded bytes counted once against the document's work.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ TEST(FontStreams, SharedStreamsAreDecodedOnceAndHeldOnce) {
     EXPECT_EQ(font->description->program, first.description->program);
     EXPECT_EQ(font->description->programLength, 300);
     ASSERT_EQ(font->toUnicode.size(), 2u);
+    EXPECT_EQ(font->toUnicode.shared(), first.toUnicode.shared());
     EXPECT_EQ(font->toUnicode[1].sourceCode, 0x42);
     EXPECT_EQ(font->toUnicode[1].firstDestination, 0x62u);
     EXPECT_EQ(font->decoding, FONT_DECODING_TOUNICODE);
@@ -114,6 +116,32 @@ TEST(FontStreams, DecodedBytesCountOnceAgainstTheDocumentsWork) {
     }
     EXPECT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
   }
+}
+
+// Two thousand fonts naming one ToUnicode map of 20,000 mappings hold it
+// once: each its own copy, 2,000 times a megabyte, passed the memory the
+// document's fonts may hold, and most of the fonts were read as Helvetica.
+TEST(FontStreams, FontsSharingALargeMapAreAllKept) {
+  std::string map = "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  for (int at = 0; at < 20000; at += 100) {
+    map += "100 beginbfchar\n";
+    for (int code = at; code < at + 100; ++code) {
+      char line[32];
+      std::snprintf(line, sizeof line, "<%04X> <%04X>\n", code, 0x4E00 + code);
+      map += line;
+    }
+    map += "endbfchar\n";
+  }
+  map += "endcmap";
+  const std::vector<std::string> fonts(
+      2000, "<< /Type /Font /Subtype /TrueType /BaseFont /Shared /FirstChar 65 /LastChar 66 /Widths [500 500]"
+            " /ToUnicode @1 0 R >>");
+  OpenPage page(OneFontPage(fonts, {"stream:<< >>|" + map}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  EXPECT_EQ(ReadFonts(page.ctx()).size(), 2000u);
+  int cause = -1;
+  ASSERT_EQ(Pdf_GetPageCut(page.ctx(), &cause), PDF_OK);
+  EXPECT_EQ(cause, PAGE_CUT_NONE);
 }
 
 // A CIDToGIDMap maps CIDs 0 to 65535, two bytes each: a map that inflates
