@@ -360,7 +360,7 @@ const std::vector<ExportCase>& Cases() {
          }
          return r;
        },
-       nullptr, "the document's text converter, made at open, falls back to the raw bytes of the Info title"},
+      },
       {"FileBegin", Stage::kOpened,
        [](Session& s, Delivered& d) {
          const int r = Pdf_FileBegin(s.handle, "");
