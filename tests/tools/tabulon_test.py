@@ -106,10 +106,12 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages, upright_words=False, without_text=()):
+def many_pages_pdf(path, pages, upright_words=False, without_text=(), refused=()):
     """A PDF showing the same ruled 5 x 4 table of numbers on every page,
     and words set upright beside it (which --text-boxes makes a text box)
-    when asked; the pages listed in without_text show the rulings only."""
+    when asked; the pages listed in without_text show the rulings only,
+    those in refused name as their contents an array of more values than
+    one value may hold."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
@@ -126,12 +128,14 @@ def many_pages_pdf(path, pages, upright_words=False, without_text=()):
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
-               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream"]
+               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream",
+               b"[" + b"0 " * ((1 << 20) + 1) + b"]" if refused else b"null"]
     kids = []
     for page in range(1, pages + 1):
         kids.append("%d 0 R" % (len(objects) + 1))
+        contents = 6 if page in refused else 5 if page in without_text else 4
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 if page in without_text else 4))
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % contents)
     objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
     pdf_file.write_pdf(path, objects)
 
@@ -322,6 +326,24 @@ class Tabulon(unittest.TestCase):
                 with zipfile.ZipFile(self.out) as book:
                     parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
                 self.assertIn("Total", parts)
+
+    def test_a_page_the_library_refuses_is_named_and_the_others_kept(self):
+        # One page's contents are more values than the library reads as one
+        # value: that page is refused, and named with why, while the pages
+        # around it are written.
+        pdf = os.path.join(self.folder.name, "refused.pdf")
+        many_pages_pdf(pdf, 3, refused=(2,))
+        result = run([pdf, "-o", self.out])
+        self.assertEqual(result.returncode, 10, result.stderr)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["tabulon: %s: page 2 was not read in full: the page is damaged or holds a value larger "
+                          "than one value may be" % pdf])
+        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+        with zipfile.ZipFile(self.out) as book:
+            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
+            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
+        self.assertEqual(len(sheets), 3)
+        self.assertIn("43", parts)
 
     def test_version_is_the_projects(self):
         # The one the libraries, the package and the pkg-config files carry.
@@ -574,4 +596,4 @@ class Tabulon(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]], verbosity=1)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=1)
