@@ -18,6 +18,7 @@ import termios
 import time
 import unittest
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import child_limits  # noqa: E402
@@ -142,6 +143,19 @@ def many_pages_pdf(path, pages, upright_words=False, without_text=(), refused=()
 
 def stream(data):
     return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def text_runs_pdf(path, runs):
+    """One page showing runs pieces of text, its content deflated (a few
+    kilobytes for a bound's worth), after a line that ends a table."""
+    content = zlib.compress(b"BT /F1 10 Tf 72 700 Td (Total 12) Tj ET BT /F1 1 Tf " + b"(a) Tj " * runs + b"ET", 9)
+    pdf_file.write_pdf(path, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                              b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                              b"/Resources << /Font << /F1 4 0 R >> >> >>",
+                              b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(content) + content +
+                              b"\nendstream"])
 
 
 def form_tree_pdf(path, pages, depth=20):
@@ -309,16 +323,21 @@ class Tabulon(unittest.TestCase):
                 self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
 
     def test_pages_not_read_in_full_are_named_with_their_cause(self):
-        # The first page spends its own bound on the form tree, the second
-        # what is left of the document's, and the rest begin spent. The
-        # workbook holds what was read; the cut is said, --quiet or not, and
-        # has its own exit code.
+        # The first page of the tree spends its own bound on the form tree,
+        # the second what is left of the document's, and the rest begin
+        # spent; the other file's page shows one piece of text more than a
+        # page may hold. The workbook holds what was read; the cut is said,
+        # --quiet or not, and has its own exit code.
         pdf = os.path.join(self.folder.name, "tree.pdf")
         form_tree_pdf(pdf, 5)
         lines = ["tabulon: %s: page 1 was not read in full: a page asks for more work than one page may take" % pdf,
                  "tabulon: %s: pages 2-5 were not read in full: the file asks for more work than its size allows" % pdf]
-        for quiet in (False, True):
-            with self.subTest(quiet=quiet):
+        runs = os.path.join(self.folder.name, "runs.pdf")
+        text_runs_pdf(runs, 200000)
+        runs_lines = ["tabulon: %s: page 1 was not read in full: a page shows more pieces of text than one page "
+                      "may hold" % runs]
+        for pdf, lines, quiet in ((pdf, lines, False), (pdf, lines, True), (runs, runs_lines, False)):
+            with self.subTest(pdf=pdf, quiet=quiet):
                 result = run((["--quiet"] if quiet else []) + [pdf, "-o", self.out])
                 self.assertEqual(result.returncode, 10, result.stderr)
                 self.assertEqual(result.stderr.splitlines(), lines)
