@@ -169,7 +169,7 @@ Status WalkResources(ContentContextTD* ctx, WalkKind kind, const PdfValue& dict,
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
       const StepValue fonts(ctx, v, holder);
-      if (!fonts.unreached()) ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
+      if (!fonts.unreached()) r = ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
     } else if (key == "XObject") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue xobjects(ctx, v, holder);

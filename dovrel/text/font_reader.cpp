@@ -273,7 +273,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
 
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page.
-void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+Status ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
   const ResolvedValue dict(nullptr, &fonts, within, read.file);
   // In file order: fonts take the list's indexes as they are read. A name
   // written twice stands at its last entry.
@@ -293,16 +293,21 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
     }
     const ResolvedValue font = dict.Follow(v);  // one to object 0 reads as null
     if (font.unreached()) continue;  // the value counts as absent
+    // A font that cannot be read is dropped; one that met the end of memory
+    // is answered, or the page would quietly show its text in the font
+    // before it.
+    FontListRollback added(read.text.fonts);
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
-    if (Ok(r) && read.text.fonts.size() > before) {
-      read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
-    } else if (!Ok(r)) {
-      // A font that cannot be read is dropped.
-      if (read.text.fonts.size() > before) read.text.fonts.pop_back();
+    if (Ok(r)) {
+      if (read.text.fonts.size() > before) read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
+      added.Keep();
+    } else {
       read.text.currentResourceName.clear();
+      if (r == Status::kNoMemory) return r;
     }
   }
+  return Status::kOk;
 }
 
 }  // namespace
@@ -315,8 +320,8 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
   resources.emplace(FontKeyTD{name, page}, index);
 }
 
-void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
-  ReadFontEntries(read, fonts, within);
+Status ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+  return ReadFontEntries(read, fonts, within);
 }
 
 Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumber, int32_t generation) {

@@ -35,9 +35,9 @@ struct FontReadTD {
 
 // A /Font dictionary of a resource dictionary, taken as a value; `within`
 // is the object that holds it. Reads each font once per object and
-// registers every key for the current page. A failing font is dropped,
-// never reported.
-void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
+// registers every key for the current page. A failing font is dropped;
+// kNoMemory, the font dropped, when memory ran out, else kOk.
+Status ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
 
 // Registers, for the current page, the fonts that the /Font entry of an
 // already read resource dictionary names. kNotApplicable when it has no
