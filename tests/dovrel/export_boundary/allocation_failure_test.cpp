@@ -367,8 +367,7 @@ const std::vector<ExportCase>& Cases() {
          if (r == PDF_OK) DescribeDocument(d, s);
          return r;
        },
-       nullptr, "a standard font's widths, read at begin, are lost and its run's advance changes",
-       "the same widths: a begin made again keeps the half-read font"},
+      },
       // As above, the outline held to the whole result apart from the fonts.
       {"FileBeginNavigation", Stage::kOpened,
        [](Session& s, Delivered& d) {
@@ -506,7 +505,7 @@ const std::vector<ExportCase>& Cases() {
          }
          return r;
        },
-       nullptr, nullptr, "a glyph table whose reading failed is kept half made and the glyph is not found again"},
+      },
       {"FontTable", Stage::kPageBegun,
        [](Session& s, Delivered& d) {
          FontTblTD table{};
