@@ -436,10 +436,14 @@ Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
         r2 = HandleRestoreStateOperator(run);
         if (r2 == Status::kState) r2 = Status::kOk;  // nothing saved: the stray Q is dropped
         break;
-      case ContentOp::kBeginText:
+      case ContentOp::kBeginText: {
         run.page.textObjectCount += 1;
-        InterpretTextObject(run, buffer, &position);
+        // A damaged text object costs only itself; running out of memory in
+        // it ends the page, which would otherwise lack its text unsaid.
+        const Status text = InterpretTextObject(run, buffer, &position);
+        if (text == Status::kNoMemory) r2 = text;
         break;
+      }
       case ContentOp::kDo:
         r2 = HandleDoOperator(run, &ops);
         break;

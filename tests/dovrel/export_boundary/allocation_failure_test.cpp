@@ -476,8 +476,7 @@ const std::vector<ExportCase>& Cases() {
          }
          return r;
        },
-       nullptr, "a Type3 font whose reading failed is left out: Tf keeps the font before it",
-       "the Type3 font read in part is kept for the page begun again"},
+      },
       {"GetContent", Stage::kPageBegun, [](Session& s, Delivered& d) { return WalkContent(s.handle, &d); },
        // A walk maps the page's points in place: walk it again from a new
        // begin.
