@@ -428,7 +428,11 @@ class PatternCellScope {
         marker_(ctx->interp.replayMarker),
         cursor_(ctx->page.replayCursor),
         limit_(ctx->page.replayLimit),
-        depth_(ctx->interp.nestingDepth) {}
+        depth_(ctx->interp.nestingDepth),
+        sequence_(ctx->page.sequenceCounter),
+        paths_(ctx->page.pathList.size()),
+        runs_(ctx->page.textRuns.size()),
+        images_(ctx->page.images.size()) {}
   ~PatternCellScope() {
     EndNestedGraphicsStack(ctx_->interp.graphicsStack, pageStack_);
     if (recorded_) return;
@@ -436,6 +440,15 @@ class PatternCellScope {
     ctx_->page.replayCursor = cursor_;
     ctx_->page.replayLimit = limit_;
     ctx_->interp.nestingDepth = depth_;
+    // A cell read in part leaves none of its items: read again, its items
+    // would stand after them and take their sequence numbers' places.
+    PageTD& page = ctx_->page;
+    page.patternOrderMap.EraseFrom(sequence_);
+    page.sequenceCounter = sequence_;
+    page.pathList.TruncateTo(paths_);
+    page.textRuns.TruncateTo(runs_);
+    page.images.TruncateTo(images_);
+    std::erase_if(page.imageCache, [this](const auto& cached) { return static_cast<size_t>(cached.second) >= images_; });
   }
   PatternCellScope(const PatternCellScope&) = delete;
   PatternCellScope& operator=(const PatternCellScope&) = delete;
@@ -448,6 +461,10 @@ class PatternCellScope {
   int32_t cursor_;
   int32_t limit_;
   int32_t depth_;
+  int32_t sequence_;
+  size_t paths_;
+  size_t runs_;
+  size_t images_;
   bool recorded_ = false;
 };
 
