@@ -438,10 +438,11 @@ Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
         break;
       case ContentOp::kBeginText: {
         run.page.textObjectCount += 1;
-        // A damaged text object costs only itself; running out of memory in
-        // it ends the page, which would otherwise lack its text unsaid.
+        // A damaged text object costs only itself, as does one the page's
+        // run bound ended (the page says so); running out of memory in it
+        // ends the page, which would otherwise lack its text unsaid.
         const Status text = InterpretTextObject(run, buffer, &position);
-        if (text == Status::kNoMemory) r2 = text;
+        if (text == Status::kNoMemory && !run.page.textRunsCut) r2 = text;
         break;
       }
       case ContentOp::kDo:
