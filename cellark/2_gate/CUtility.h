@@ -29,8 +29,13 @@ int CallPdfSetSourcePassword(DocContextTD* handle, const char* password);
 int CallPdfFileBegin(DocContextTD* handle, const char* password);
 int CallPdfGetInfoDic(DocContextTD* handle, InfoDicTD* info);
 int CallPdfGetPageCount(DocContextTD* handle, int* count);
-// Out of memory (5000) answers 4 without a throw: the caller stops reading
-// the page after its first item.
+// Why a page is cut at its begin, beside the library's PAGE_CUT_CAUSE: the
+// library refused the page alone (damaged, or a value past its bounds).
+inline constexpr int kPageCutRefused = 5;
+// 0 begun; PAGE_CUT_MEMORY (4) for out of memory, when the caller stops
+// reading the page after its first item; kPageCutRefused for any other
+// refusal of the page, whose items read so far are still delivered. A
+// refused handle or a throw fails the conversion.
 int CallPdfPageBegin(DocContextTD* handle, int page, int flags);
 int CallPdfGetContent(DocContextTD* handle, ContentItemTD* item, int* cursor);
 // Whether the page begun last was cut short: its PAGE_CUT_CAUSE.

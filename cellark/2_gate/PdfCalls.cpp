@@ -91,9 +91,12 @@ int CallPdfPageBegin(DocContextTD* handle, int page, int flags) {
   } catch (...) {
     LibraryFailed();
   }
-  if (result == PDF_ERR_NOMEMORY) return TABULON_NAMESPACE::GRDX_ERR_UNEXPECTED;
-  if (result != PDF_OK) LibraryFailed();
-  return 0;
+  if (result == PDF_OK) return 0;
+  if (result == PDF_ERR_NOMEMORY) return PAGE_CUT_MEMORY;
+  // A refused handle is this converter's fault; any other answer concerns
+  // the page alone, and the other pages are still read.
+  if (result == PDF_ERR_HANDLE) LibraryFailed();
+  return kPageCutRefused;
 }
 
 int CallPdfGetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {

@@ -21,7 +21,8 @@ constexpr uint8_t kStyleItalic = 0x2;
 static_assert(int{PAGE_CUT_DOCUMENT_WORK} == int{TABULON_NAMESPACE::GRDX_CUT_DOCUMENT_WORK} &&
                   int{PAGE_CUT_PAGE_WORK} == int{TABULON_NAMESPACE::GRDX_CUT_PAGE_WORK} &&
                   int{PAGE_CUT_TEXT_RUNS} == int{TABULON_NAMESPACE::GRDX_CUT_TEXT_RUNS} &&
-                  int{PAGE_CUT_MEMORY} == int{TABULON_NAMESPACE::GRDX_CUT_MEMORY},
+                  int{PAGE_CUT_MEMORY} == int{TABULON_NAMESPACE::GRDX_CUT_MEMORY} &&
+                  kPageCutRefused == int{TABULON_NAMESPACE::GRDX_CUT_REFUSED} && kPageCutRefused > PAGE_CUT_MEMORY,
               "page cut causes");
 
 // Ends the begun page on every way out of the page's reading.
@@ -84,7 +85,7 @@ void CGRDXConverterImp::ReadPageContent(int page) {
 
   bool afterNonPath = true;
   while (item.kind != CONTENT_PAGE_END && item.kind != CONTENT_LAST_PAGE_END &&
-         begun != TABULON_NAMESPACE::GRDX_ERR_UNEXPECTED) {
+         begun != PAGE_CUT_MEMORY) {
     if (item.kind == CONTENT_CLIP) {
       reader_.AddClipPath(item.clip, item.path.clipCount);
     } else if (item.kind == CONTENT_TEXT && item.text.item.fontIndex >= 0) {
@@ -123,12 +124,13 @@ void CGRDXConverterImp::ReadPageContent(int page) {
     }
   }
   documentEnded_ = item.kind == CONTENT_LAST_PAGE_END;
-  // Out of memory at begin: its items are not taken, the page is cut.
-  const int cut = begun == TABULON_NAMESPACE::GRDX_ERR_UNEXPECTED ? PAGE_CUT_MEMORY : CallPdfGetPageCut(handle_);
+  // A page cut at its begin (out of memory: its items are not taken;
+  // refused: those read before are) says so itself.
+  const int cut = begun != 0 ? begun : CallPdfGetPageCut(handle_);
   // A cause this converter does not know is still a cut.
-  pageRead_.cut = cut >= PAGE_CUT_DOCUMENT_WORK && cut <= PAGE_CUT_MEMORY ? cut
-                  : cut != PAGE_CUT_NONE                                 ? PAGE_CUT_PAGE_WORK
-                                                                         : PAGE_CUT_NONE;
+  pageRead_.cut = cut >= PAGE_CUT_DOCUMENT_WORK && cut <= kPageCutRefused ? cut
+                  : cut != PAGE_CUT_NONE                                  ? PAGE_CUT_PAGE_WORK
+                                                                          : PAGE_CUT_NONE;
   pageEnd.End();
   reader_.FinishPage();
 }

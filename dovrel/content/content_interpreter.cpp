@@ -470,10 +470,15 @@ Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
         r2 = HandleRestoreStateOperator(run);
         if (r2 == Status::kState) r2 = Status::kOk;  // nothing saved: the stray Q is dropped
         break;
-      case ContentOp::kBeginText:
+      case ContentOp::kBeginText: {
         run.page.textObjectCount += 1;
-        InterpretTextObject(run, buffer, &position);
+        // A damaged text object costs only itself, as does one the page's
+        // run bound ended (the page says so); running out of memory in it
+        // ends the page, which would otherwise lack its text unsaid.
+        const Status text = InterpretTextObject(run, buffer, &position);
+        if (text == Status::kNoMemory && !run.page.textRunsCut) r2 = text;
         break;
+      }
       case ContentOp::kDo:
         r2 = HandleDoOperator(run, &ops);
         break;

@@ -4,6 +4,7 @@
 // and clip indices): they are freed with the list, when it is emptied, and
 // when other items are moved in.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ class PageItemListTD : public std::vector<Item> {
   void Clear() noexcept {
     for (Item& item : *this) FreeItem(item);
     Items::clear();
+  }
+  // Frees and drops the items from index count on.
+  void TruncateTo(size_t count) noexcept {
+    if (count >= Items::size()) return;
+    for (size_t i = count; i < Items::size(); ++i) FreeItem((*this)[i]);
+    Items::erase(Items::begin() + static_cast<std::ptrdiff_t>(count), Items::end());
   }
 };
 

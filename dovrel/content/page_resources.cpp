@@ -169,9 +169,11 @@ Status WalkResources(ContentContextTD* ctx, WalkKind kind, const PdfValue& dict,
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
       const StepValue fonts(ctx, v, holder);
-      // A font read as Helvetica in place of its own leaves the page cut.
-      if (!fonts.unreached() && ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object()) > 0) {
-        ctx->page.fontsCut = true;
+      if (!fonts.unreached()) {
+        int32_t standIns = 0;
+        r = ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object(), &standIns);
+        // A font read as Helvetica in place of its own leaves the page cut.
+        if (standIns > 0) ctx->page.fontsCut = true;
       }
     } else if (key == "XObject") {
       if (kind == WalkKind::kPatternsOnly) continue;

@@ -106,23 +106,40 @@ void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) 
 
 // The AcroForm as the catalog holds it: a reference, or (the entry names
 // the catalog itself) the dictionary written in place.
-void ReadCatalogAcroForm(DocContextTD* ctx) {
+// Damage leaves the form as far as it was read; running out of memory is
+// answered (kNoMemory), not a form without its fonts or fields.
+Status ReadCatalogAcroFormEntry(DocContextTD* ctx) {
   const ObjRefTD* entry = FindCatalogEntry(ctx->doc, "AcroForm");
-  if (entry == nullptr) return;
+  if (entry == nullptr) return Status::kOk;
   const ObjRefTD root = ctx->file.rootRef;
-  if (entry->objectNumber != root.objectNumber || entry->generation != root.generation) {
-    const InteractiveReadTD reading = InteractiveReadOf(ctx);
-    (void)ReadAcroForm(&reading, PdfValue::Ref(*entry));
-    return;
-  }
+  const InteractiveReadTD reading = InteractiveReadOf(ctx);
+  auto memoryOnly = [](Status r) { return r == Status::kNoMemory ? r : Status::kOk; };
+  if (entry->objectNumber != root.objectNumber || entry->generation != root.generation)
+    return memoryOnly(ReadAcroForm(&reading, PdfValue::Ref(*entry)));
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
-  if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
+  if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return memoryOnly(reached);
   // The /AcroForm dictionary ReadCatalogKeys took, as written (in place).
   const PdfValue& form = ResolvedValue(catalog, catalog.get(), *entry, ctx).Written("AcroForm");
-  if (!form.IsDict()) return;
-  const InteractiveReadTD reading = InteractiveReadOf(ctx);
-  (void)ReadAcroForm(&reading, form);
+  if (!form.IsDict()) return Status::kOk;
+  return memoryOnly(ReadAcroForm(&reading, form));
+}
+
+// A form read in part keeps none of the fonts it added: a begin made again
+// would find them read and leave them out of the form's fonts.
+Status ReadCatalogAcroForm(DocContextTD* ctx) {
+  FontListRollback added(ctx->text.fonts);
+  AcroFormTD& form = ctx->interactive.acroForm;
+  const int32_t firstDrFont = form.firstDrFont;
+  const int32_t endDrFonts = form.endDrFonts;
+  const Status r = ReadCatalogAcroFormEntry(ctx);
+  if (Ok(r)) {
+    added.Keep();
+  } else {
+    form.firstDrFont = firstDrFont;
+    form.endDrFonts = endDrFonts;
+  }
+  return r;
 }
 
 }  // namespace
@@ -170,7 +187,7 @@ Status ReadDocumentCatalog(DocContextTD* ctx) {
       // shorter outline.
       if (ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation) == Status::kNoMemory)
         return Status::kNoMemory;
-    ReadCatalogAcroForm(ctx);
+    if (ReadCatalogAcroForm(ctx) == Status::kNoMemory) return Status::kNoMemory;
     ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
   }
   ReadCatalogEntry(ctx, "Dests", DocumentReader<ReadDestsDictionary>);

@@ -86,7 +86,11 @@ Status OpenDocument(std::istream* callerStream, DocContextTD** made, const FileO
 
   Status r = CheckPdfHeader(ctx, source);
   if (!Ok(r)) return r;
-  if (!Ok(LoadCrossReference(ctx))) {
+  const Status loaded = LoadCrossReference(ctx);
+  // Memory running out says nothing of the table: a rebuilt one would
+  // stand for the whole document without what the loader was reading.
+  if (loaded == Status::kNoMemory) return loaded;
+  if (!Ok(loaded)) {
     // Also answers 0 when the second reader finds the table sound: the
     // loader's failure then lay outside it (a bad trailer value) and the
     // table read so far is kept.

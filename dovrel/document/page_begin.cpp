@@ -183,10 +183,14 @@ Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntrie
 // Annotations and, with PAGEOPT_WIDGETS, the page's form fields. An /Annots
 // array that cannot be read, or memory running out, drops the annotations;
 // a failure of the fields drops the fields. The page goes on either way.
-void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
+// Damaged annotations or fields leave the page without them; running out of
+// memory is answered (kNoMemory), not a page that lacks them unsaid.
+Status ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  if (!Ok(ReadPageAnnotations(ctx, annots))) ctx->page.annotations.clear();
-  if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
+  const Status annotations = ReadPageAnnotations(ctx, annots);
+  if (!Ok(annotations)) ctx->page.annotations.clear();
+  if (annotations == Status::kNoMemory) return annotations;
+  if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return Status::kOk;
   const InteractiveReadTD reading = InteractiveReadOf(ctx);
   Status r = CollectPageFields(&reading, pageRef);
   if (Ok(r) && ctx->page.pageFields.size() > 1) {
@@ -194,6 +198,7 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
   }
   if (Ok(r)) r = ResolveFieldFonts(&reading);
   if (!Ok(r)) ctx->page.pageFields.clear();
+  return r == Status::kNoMemory ? r : Status::kOk;
 }
 
 // A reference leads to the object that holds the contents; one that cannot
@@ -301,10 +306,10 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
   Status r = Status::kOk;
   if (entries.contents != nullptr && entries.annots != nullptr && entries.contentsAt < entries.annotsAt) {
     r = ReadContents(ctx, *entries.contents, pageRef);
-    if (Ok(r)) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
+    if (Ok(r)) r = ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
   } else {
-    if (entries.annots != nullptr) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
-    if (entries.contents != nullptr) r = ReadContents(ctx, *entries.contents, pageRef);
+    if (entries.annots != nullptr) r = ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
+    if (Ok(r) && entries.contents != nullptr) r = ReadContents(ctx, *entries.contents, pageRef);
   }
   pageVisit->Leave();
   if (!Ok(r)) return r;
@@ -314,7 +319,9 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
     MarkDecoratedText(&ctx->page);
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
-      SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
+      const Status sorted =
+          SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
+      if (!Ok(sorted)) return sorted;
     }
   }
   return Status::kOk;
@@ -422,7 +429,11 @@ class PatternCellScope {
         marker_(ctx->interp.replayMarker),
         cursor_(ctx->page.replayCursor),
         limit_(ctx->page.replayLimit),
-        depth_(ctx->interp.nestingDepth) {}
+        depth_(ctx->interp.nestingDepth),
+        sequence_(ctx->page.sequenceCounter),
+        paths_(ctx->page.pathList.size()),
+        runs_(ctx->page.textRuns.size()),
+        images_(ctx->page.images.size()) {}
   ~PatternCellScope() {
     EndNestedGraphicsStack(ctx_->interp.graphicsStack, pageStack_);
     if (recorded_) return;
@@ -430,6 +441,15 @@ class PatternCellScope {
     ctx_->page.replayCursor = cursor_;
     ctx_->page.replayLimit = limit_;
     ctx_->interp.nestingDepth = depth_;
+    // A cell read in part leaves none of its items: read again, its items
+    // would stand after them and take their sequence numbers' places.
+    PageTD& page = ctx_->page;
+    page.patternOrderMap.EraseFrom(sequence_);
+    page.sequenceCounter = sequence_;
+    page.pathList.TruncateTo(paths_);
+    page.textRuns.TruncateTo(runs_);
+    page.images.TruncateTo(images_);
+    std::erase_if(page.imageCache, [this](const auto& cached) { return static_cast<size_t>(cached.second) >= images_; });
   }
   PatternCellScope(const PatternCellScope&) = delete;
   PatternCellScope& operator=(const PatternCellScope&) = delete;
@@ -442,6 +462,10 @@ class PatternCellScope {
   int32_t cursor_;
   int32_t limit_;
   int32_t depth_;
+  int32_t sequence_;
+  size_t paths_;
+  size_t runs_;
+  size_t images_;
   bool recorded_ = false;
 };
 

@@ -239,14 +239,14 @@ void GetAnnotSortRect(const AnnotEntryTD& entry, float rect[4]) {
   rect[3] = common->rect[3];
 }
 
-void SortAnnotations(std::vector<AnnotEntryTD>* list, int32_t first, int32_t last) {
-  if (list == nullptr || first < 0 || last <= first || static_cast<size_t>(last) >= list->size()) return;
+Status SortAnnotations(std::vector<AnnotEntryTD>* list, int32_t first, int32_t last) {
+  if (list == nullptr || first < 0 || last <= first || static_cast<size_t>(last) >= list->size()) return Status::kOk;
   // Keys of the whole list, so that list and keys share their indices.
   std::vector<SortKeyTD> keys;
   try {
     keys.resize(list->size());
   } catch (const std::bad_alloc&) {
-    return;
+    return Status::kNoMemory;
   }
   for (int32_t k = first; k <= last; ++k) {
     float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -282,4 +282,5 @@ void SortAnnotations(std::vector<AnnotEntryTD>* list, int32_t first, int32_t las
     }
   };
   sortRange(sortRange, first, last);
+  return Status::kOk;
 }

@@ -8,6 +8,8 @@
 #include <dovrel/pdf_annotation.h>
 #include <dovrel/pdf_graphics.h>
 
+#include "bytes/status.h"
+
 struct PageTD;
 
 // Marks the page's runs that its Underline and StrikeOut annotations cover.
@@ -18,5 +20,6 @@ void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, co
 // The left (rect[0]) and top (rect[3]) edges of the entry's Rect; an entry
 // without a record leaves rect as it was.
 void GetAnnotSortRect(const AnnotEntryTD& entry, float rect[4]);
-// Sorts list[first..last] top to bottom, then left to right.
-void SortAnnotations(std::vector<AnnotEntryTD>* list, int32_t first, int32_t last);
+// Sorts list[first..last] top to bottom, then left to right. kNoMemory,
+// the list as it was, when the sort keys cannot be made; else kOk.
+Status SortAnnotations(std::vector<AnnotEntryTD>* list, int32_t first, int32_t last);

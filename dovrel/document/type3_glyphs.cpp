@@ -142,6 +142,17 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   // Held here: the font's copy is the one a nested read may replace.
   const ResolvedValue procs = font->charProcs;
 
+  // A read that does not finish leaves no glyph table: the font reads as
+  // not read yet, and a later call reads the table whole.
+  struct UnfinishedTable {
+    FontTD* font;
+    bool finished = false;
+    ~UnfinishedTable() {
+      if (finished) return;
+      font->type3Glyphs.clear();
+      font->type3Context.reset();
+    }
+  } table{font};
   try {
     auto fresh = std::make_unique<Type3GlyphContextTD>(*ctx);
     font->type3Glyphs.clear();
@@ -157,7 +168,10 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   // Resources that cannot be read leave the procedures the names in force.
   GlyphResourceScope resources(sub);
   (void)resources.Read(*font);
-  if (!procs->IsDict()) return Status::kOk;
+  if (!procs->IsDict()) {
+    table.finished = true;
+    return Status::kOk;
+  }
   try {
     font->type3Glyphs.reserve(procs->size());
     // In file order: each glyph takes the page's next sequence numbers.
@@ -173,5 +187,6 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   for (PageRunTD* run : sub->page.textRuns) {
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(TextDecodeOf(sub), run);
   }
+  table.finished = true;
   return Status::kOk;
 }

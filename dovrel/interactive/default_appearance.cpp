@@ -258,7 +258,7 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
     form.firstDrFont = FontCount(ctx);
     PdfValue single = PdfValue::Dict();
     single.Append(std::string(), value);
-    ctx->services.readFonts(ctx->file, single, dr.object());
+    r = ctx->services.readFonts(ctx->file, single, dr.object());
     form.endDrFonts = FontCount(ctx);
   } else {
     // The fonts first: the Encoding's differences go to the first of them.
@@ -266,10 +266,10 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = dr.Get("Font");
-      if (fonts->IsDict()) ctx->services.readFonts(ctx->file, *fonts, fonts.object());
+      if (fonts->IsDict()) r = ctx->services.readFonts(ctx->file, *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
     }
-    if (dr.Has("Encoding")) {
+    if (Ok(r) && dr.Has("Encoding")) {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
       if (Ok(r)) r = ReadDREncoding(ctx, dr.Get("Encoding"));
       if (Ok(r) && b < form.endDrFonts) {

@@ -184,6 +184,9 @@ Status ReadFieldByType(const InteractiveReadTD* ctx, FormFieldTD* entry, const R
 
 Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return Status::kHandle;
+  // A begin made again (after a failed one, say) reads the fields afresh
+  // rather than after those already listed.
+  ctx->interactive.acroForm.Clear();
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   const ResolvedValue form = Resolve(ctx->file, value);
   Status r = form.reach();

@@ -52,7 +52,7 @@ struct InteractiveServicesTD {
   // A file name appended to out in UTF-16, in the byte order the options ask for.
   Status (*convertFileName)(FileContextTD* file, const std::string& name, ByteBufferTD* out);
   // The fonts of a Font resource dictionary, appended to the font list.
-  void (*readFonts)(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within);
+  Status (*readFonts)(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within);
   // The next token of content bytes, as the page interpreter reads them.
   Status (*readContentToken)(FileContextTD* file, ByteBufferTD* buffer, int32_t* position, std::string& token);
   // The font a resource name of the open page names.

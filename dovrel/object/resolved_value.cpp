@@ -286,7 +286,9 @@ Status ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* 
   int32_t limit = kTextStringPlainLimit;
   if (form == TextStringForm::kConverted) {
     UnescapeUtf16String(&bytes, &n);
-    ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
+    // Raw bytes in place of the text would pass for a complete answer.
+    const Status converted = ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
+    if (!Ok(converted)) return converted;
     limit = kTextStringConvertedLimit;
   }
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));

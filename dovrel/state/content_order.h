@@ -58,6 +58,8 @@ class OrderMapTD {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void clear() { entries_.clear(); }
+  // Drops the entries from key on.
+  void EraseFrom(int32_t key) { entries_.erase(lower_bound(key), entries_.end()); }
 
  private:
   std::vector<value_type> entries_;

@@ -102,3 +102,23 @@ class FontListTD {
   mutable std::unordered_map<std::string, std::vector<int32_t>> byName_;
   mutable std::vector<std::pair<std::string, std::string>> indexedNames_;  // the names fonts [0, size) are listed under
 };
+
+// Fonts added to a list by a read that does not finish: however the read
+// ends (a failure answered or thrown), the list goes back to its size
+// before it, unless the read keeps what it added.
+class FontListRollback {
+ public:
+  explicit FontListRollback(FontListTD& fonts) : fonts_(fonts), size_(fonts.size()) {}
+  FontListRollback(const FontListRollback&) = delete;
+  FontListRollback& operator=(const FontListRollback&) = delete;
+  ~FontListRollback() {
+    if (!kept_)
+      while (fonts_.size() > size_) fonts_.pop_back();
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  FontListTD& fonts_;
+  size_t size_;
+  bool kept_ = false;
+};

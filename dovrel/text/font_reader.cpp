@@ -275,9 +275,9 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page. Past the fonts' memory bound
 // a font not yet read is registered as Helvetica, so that its text stays;
-// answers how many were.
-int32_t ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
-  int32_t standIns = 0;
+// standIns counts them.
+Status ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within,
+                       int32_t* standIns) {
   const ResolvedValue dict(nullptr, &fonts, within, read.file);
   // In file order: fonts take the list's indexes as they are read. A name
   // written twice stands at its last entry.
@@ -300,21 +300,27 @@ int32_t ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const Obj
     if (FontMemorySpent(read.text.fontMemory) && read.text.fonts.size() > kStandardFontCount) {
       RegisterKnownFont(read, name, kHelveticaFontIndex);
       read.text.currentResourceName.clear();
-      ++standIns;
+      ++*standIns;
       continue;
     }
+    // A font that cannot be read is dropped; one that met the end of memory
+    // is answered, or the page would quietly show its text in the font
+    // before it.
+    FontListRollback added(read.text.fonts);
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
-    if (Ok(r) && read.text.fonts.size() > before) {
-      read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
-      ChargeFont(read.text.fontMemory, *read.text.fonts.back());
-    } else if (!Ok(r)) {
-      // A font that cannot be read is dropped.
-      if (read.text.fonts.size() > before) read.text.fonts.pop_back();
+    if (Ok(r)) {
+      if (read.text.fonts.size() > before) {
+        read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
+        ChargeFont(read.text.fontMemory, *read.text.fonts.back());
+      }
+      added.Keep();
+    } else {
       read.text.currentResourceName.clear();
+      if (r == Status::kNoMemory) return r;
     }
   }
-  return standIns;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -327,8 +333,10 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
   resources.emplace(FontKeyTD{name, page}, index);
 }
 
-int32_t ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
-  return ReadFontEntries(read, fonts, within);
+Status ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within,
+                             int32_t* standIns) {
+  int32_t none = 0;
+  return ReadFontEntries(read, fonts, within, standIns != nullptr ? standIns : &none);
 }
 
 Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumber, int32_t generation) {

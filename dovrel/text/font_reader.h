@@ -35,10 +35,12 @@ struct FontReadTD {
 
 // A /Font dictionary of a resource dictionary, taken as a value; `within`
 // is the object that holds it. Reads each font once per object and
-// registers every key for the current page. A failing font is dropped,
-// never reported. Answers how many fonts were registered as Helvetica in
-// place of their own, past the fonts' memory bound (text_bounds.h).
-int32_t ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
+// registers every key for the current page. A failing font is dropped;
+// kNoMemory, the font dropped, when memory ran out, else kOk. standIns, if
+// given, gains how many fonts were registered as Helvetica in place of their
+// own, past the fonts' memory bound (text_bounds.h).
+Status ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within,
+                             int32_t* standIns = nullptr);
 
 // Registers, for the current page, the fonts that the /Font entry of an
 // already read resource dictionary names. kNotApplicable when it has no

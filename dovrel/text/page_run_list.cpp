@@ -15,8 +15,12 @@ PageRunListTD& PageRunListTD::operator=(std::vector<PageRunTD*>&& runs) noexcept
   return *this;
 }
 
-void PageRunListTD::Clear() noexcept {
-  for (PageRunTD* run : *this) {
+void PageRunListTD::Clear() noexcept { TruncateTo(0); }
+
+void PageRunListTD::TruncateTo(size_t count) noexcept {
+  if (count >= size()) return;
+  for (size_t i = count; i < size(); ++i) {
+    PageRunTD* run = (*this)[i];
     if (run == nullptr) continue;
     pool_->Release(&run->text);
     pool_->Release(&run->other);
@@ -24,5 +28,5 @@ void PageRunListTD::Clear() noexcept {
     run->trailingBlock = nullptr;
     run->glyphEndCount = 0;
   }
-  clear();
+  erase(begin() + static_cast<std::ptrdiff_t>(count), end());
 }

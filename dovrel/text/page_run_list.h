@@ -23,6 +23,8 @@ class PageRunListTD : public std::vector<PageRunTD*> {
   // Returns every run's buffers to the pool and empties the list (its
   // memory stays for the next page).
   void Clear() noexcept;
+  // Returns the buffers of the runs from index count on and drops them.
+  void TruncateTo(size_t count) noexcept;
   RunBufferPoolTD& Pool() const { return *pool_; }
 
  private:

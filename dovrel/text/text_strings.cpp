@@ -318,9 +318,12 @@ void ConvertNameToUtf16Field(const TextOutputTD& doc, TextTablesTD& text, char16
   }
   std::pair<size_t, std::string> key(capacityUnits, std::string(source, length));
   auto remember = [last, capacityUnits](const std::string& name, const std::u16string& field) {
-    last->capacityUnits = capacityUnits;
+    // Unset while it is filled: one half filled (memory ran out) would
+    // answer the next lookup of the name with the field of another.
+    last->capacityUnits = 0;
     last->name = name;
     last->field = field;
+    last->capacityUnits = capacityUnits;
   };
   const auto found = text.utf16Names.find(key);
   if (found != text.utf16Names.end()) {

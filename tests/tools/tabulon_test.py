@@ -18,6 +18,7 @@ import termios
 import time
 import unittest
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import child_limits  # noqa: E402
@@ -106,10 +107,12 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages, upright_words=False, without_text=()):
+def many_pages_pdf(path, pages, upright_words=False, without_text=(), refused=()):
     """A PDF showing the same ruled 5 x 4 table of numbers on every page,
     and words set upright beside it (which --text-boxes makes a text box)
-    when asked; the pages listed in without_text show the rulings only."""
+    when asked; the pages listed in without_text show the rulings only,
+    those in refused name as their contents an array of more values than
+    one value may hold."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
@@ -126,18 +129,33 @@ def many_pages_pdf(path, pages, upright_words=False, without_text=()):
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
-               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream"]
+               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream",
+               b"[" + b"0 " * ((1 << 20) + 1) + b"]" if refused else b"null"]
     kids = []
     for page in range(1, pages + 1):
         kids.append("%d 0 R" % (len(objects) + 1))
+        contents = 6 if page in refused else 5 if page in without_text else 4
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 if page in without_text else 4))
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % contents)
     objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
     pdf_file.write_pdf(path, objects)
 
 
 def stream(data):
     return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def text_runs_pdf(path, runs):
+    """One page showing runs pieces of text, its content deflated (a few
+    kilobytes for a bound's worth), after a line that ends a table."""
+    content = zlib.compress(b"BT /F1 10 Tf 72 700 Td (Total 12) Tj ET BT /F1 1 Tf " + b"(a) Tj " * runs + b"ET", 9)
+    pdf_file.write_pdf(path, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                              b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                              b"/Resources << /Font << /F1 4 0 R >> >> >>",
+                              b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(content) + content +
+                              b"\nendstream"])
 
 
 def form_tree_pdf(path, pages, depth=20):
@@ -305,16 +323,21 @@ class Tabulon(unittest.TestCase):
                 self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
 
     def test_pages_not_read_in_full_are_named_with_their_cause(self):
-        # The first page spends its own bound on the form tree, the second
-        # what is left of the document's, and the rest begin spent. The
-        # workbook holds what was read; the cut is said, --quiet or not, and
-        # has its own exit code.
+        # The first page of the tree spends its own bound on the form tree,
+        # the second what is left of the document's, and the rest begin
+        # spent; the other file's page shows one piece of text more than a
+        # page may hold. The workbook holds what was read; the cut is said,
+        # --quiet or not, and has its own exit code.
         pdf = os.path.join(self.folder.name, "tree.pdf")
         form_tree_pdf(pdf, 5)
         lines = ["tabulon: %s: page 1 was not read in full: a page asks for more work than one page may take" % pdf,
                  "tabulon: %s: pages 2-5 were not read in full: the file asks for more work than its size allows" % pdf]
-        for quiet in (False, True):
-            with self.subTest(quiet=quiet):
+        runs = os.path.join(self.folder.name, "runs.pdf")
+        text_runs_pdf(runs, 400000)
+        runs_lines = ["tabulon: %s: page 1 was not read in full: a page shows more pieces of text than one page "
+                      "may hold" % runs]
+        for pdf, lines, quiet in ((pdf, lines, False), (pdf, lines, True), (runs, runs_lines, False)):
+            with self.subTest(pdf=pdf, quiet=quiet):
                 result = run((["--quiet"] if quiet else []) + [pdf, "-o", self.out])
                 self.assertEqual(result.returncode, 10, result.stderr)
                 self.assertEqual(result.stderr.splitlines(), lines)
@@ -322,6 +345,24 @@ class Tabulon(unittest.TestCase):
                 with zipfile.ZipFile(self.out) as book:
                     parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
                 self.assertIn("Total", parts)
+
+    def test_a_page_the_library_refuses_is_named_and_the_others_kept(self):
+        # One page's contents are more values than the library reads as one
+        # value: that page is refused, and named with why, while the pages
+        # around it are written.
+        pdf = os.path.join(self.folder.name, "refused.pdf")
+        many_pages_pdf(pdf, 3, refused=(2,))
+        result = run([pdf, "-o", self.out])
+        self.assertEqual(result.returncode, 10, result.stderr)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["tabulon: %s: page 2 was not read in full: the page is damaged or holds a value larger "
+                          "than one value may be" % pdf])
+        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+        with zipfile.ZipFile(self.out) as book:
+            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
+            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
+        self.assertEqual(len(sheets), 3)
+        self.assertIn("43", parts)
 
     def test_version_is_the_projects(self):
         # The one the libraries, the package and the pkg-config files carry.
@@ -574,4 +615,4 @@ class Tabulon(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]], verbosity=1)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=1)

@@ -117,6 +117,7 @@ const char* CutReason(tabulon::GRDXCUT cause) {
     case tabulon::GRDX_CUT_PAGE_WORK: return "a page asks for more work than one page may take";
     case tabulon::GRDX_CUT_TEXT_RUNS: return "a page shows more pieces of text than one page may hold";
     case tabulon::GRDX_CUT_MEMORY: return "memory ran out";
+    case tabulon::GRDX_CUT_REFUSED: return "the page is damaged or holds a value larger than one value may be";
   }
   return "a page asks for more work than one page may take";
 }

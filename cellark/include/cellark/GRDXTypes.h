@@ -59,6 +59,7 @@ enum GRDXCUT : int32_t {
   GRDX_CUT_PAGE_WORK = 2,      // the page asked for more work than one page may take
   GRDX_CUT_TEXT_RUNS = 3,      // the page showed more text runs than one page may hold
   GRDX_CUT_MEMORY = 4,         // memory ran out while the page was read
+  GRDX_CUT_REFUSED = 5,        // the page could not be read: damaged, or a value larger than one value may be
 };
 
 struct GRDXPageCut {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cellark/CGRDXConverter.h>
+#include <dovrel/pdf_result.h>
 
 #include "setting_file_writer.h"
 #include "support/workbook_facts.h"
@@ -464,4 +465,30 @@ TEST_F(Conversion, PagesAreNamedCutScannedOrBlank) {
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out("again.xlsx").c_str(), ""), GRDX_OK);
   ASSERT_EQ(converter_.GRDX_GetCutPages(cut), GRDX_OK);
   EXPECT_EQ(cut.size(), 3u);  // the failure was injected once
+}
+
+// A page the library refuses alone (its contents damaged, or a value past
+// the library's bounds) is named as cut with that cause; the pages around
+// it are still read and written, and the conversion succeeds.
+TEST_F(Conversion, APageTheLibraryRefusesIsCutAndTheOthersKept) {
+  for (const int code : {PDF_ERR_SYNTAX, PDF_ERR_READ, PDF_ERR_FILTER, PDF_ERR_STATE}) {
+    SCOPED_TRACE(code);
+    Open(kFont + "fail call=Pdf_PageBegin code=" + std::to_string(code) + " at=2\n" + kPage + Table("a", 2) +
+         kPage + Table("b", 2) + kPage + Table("c", 2));
+    ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+    std::vector<GRDXPageCut> cut;
+    ASSERT_EQ(converter_.GRDX_GetCutPages(cut), GRDX_OK);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].page, 2);
+    EXPECT_EQ(cut[0].cause, GRDX_CUT_REFUSED);
+    std::vector<int> withoutText;
+    ASSERT_EQ(converter_.GRDX_GetPagesWithoutText(withoutText), GRDX_OK);
+    EXPECT_EQ(withoutText, std::vector<int>{2});
+    TESTKIT_REQUIRE(testkit::Openpyxl());
+    std::string all;
+    for (const std::string& sheet : Facts(Out(), "cells")) all += sheet + "\n";
+    EXPECT_NE(all.find("=s:a11"), std::string::npos) << all;
+    EXPECT_NE(all.find("=s:c22"), std::string::npos) << all;
+    converter_.GRDX_ClosePDFFile();
+  }
 }

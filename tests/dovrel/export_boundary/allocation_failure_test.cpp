@@ -338,12 +338,6 @@ struct ExportCase {
   // The call made again on the same document once memory is there again
   // (null: the call itself).
   Call again = nullptr;
-  // Faults still open, each named: a failed allocation the call answers as
-  // success with less delivered, and a failed call that keeps what it half
-  // made, so that making it again delivers otherwise. Every other family is
-  // held to both.
-  const char* answersShorter = nullptr;
-  const char* keepsHalfMade = nullptr;
 };
 
 std::string Named(const testing::TestParamInfo<ExportCase>& info) { return info.param.name; }
@@ -359,16 +353,13 @@ const std::vector<ExportCase>& Cases() {
            DescribeDocument(d, s);
          }
          return r;
-       },
-       nullptr, "the document's text converter, made at open, falls back to the raw bytes of the Info title"},
+       }},
       {"FileBegin", Stage::kOpened,
        [](Session& s, Delivered& d) {
          const int r = Pdf_FileBegin(s.handle, "");
          if (r == PDF_OK) DescribeDocument(d, s);
          return r;
-       },
-       nullptr, "a standard font's widths, read at begin, are lost and its run's advance changes",
-       "the same widths: a begin made again keeps the half-read font"},
+       }},
       // As above, the outline held to the whole result apart from the fonts.
       {"FileBeginNavigation", Stage::kOpened,
        [](Session& s, Delivered& d) {
@@ -476,9 +467,7 @@ const std::vector<ExportCase>& Cases() {
            DescribeFonts(d, table);
          }
          return r;
-       },
-       nullptr, "a Type3 font whose reading failed is left out: Tf keeps the font before it",
-       "the Type3 font read in part is kept for the page begun again"},
+       }},
       {"GetContent", Stage::kPageBegun, [](Session& s, Delivered& d) { return WalkContent(s.handle, &d); },
        // A walk maps the page's points in place: walk it again from a new
        // begin.
@@ -491,8 +480,7 @@ const std::vector<ExportCase>& Cases() {
        [](Session& s, Delivered& d) {
          const int r = Pdf_PatternBegin(s.handle, kPattern);
          return r != PDF_OK ? r : WalkContent(s.handle, &d, CONTENT_PATTERN_END);
-       },
-       nullptr, nullptr, "a cell walked again after a failed walk misses the group mark of its last path"},
+       }},
       {"Type3GlyphBegin", Stage::kPageBegun,
        [](Session& s, Delivered& d) {
          int cursor = 0, width = 0, lowerLeft[2] = {}, upperRight[2] = {};
@@ -505,8 +493,7 @@ const std::vector<ExportCase>& Cases() {
            Pdf_Type3GlyphEnd(s.handle);
          }
          return r;
-       },
-       nullptr, nullptr, "a glyph table whose reading failed is kept half made and the glyph is not found again"},
+       }},
       {"FontTable", Stage::kPageBegun,
        [](Session& s, Delivered& d) {
          FontTblTD table{};
@@ -600,7 +587,7 @@ TEST_P(AllocationFailure, AnswersTheMemoryCodeOrTheWholeResult) {
     failing_allocator::Disarm();
     if (r != -1 && r != PDF_ERR_NOMEMORY) {
       EXPECT_EQ(r, clean) << "allocation " << at << " failed";
-      if (r == clean && d.Text() != cleanDelivered && c.answersShorter == nullptr)
+      if (r == clean && d.Text() != cleanDelivered)
         shorter.push_back(std::to_string(at) + ", delivering\n" + FirstDifference(d.Text(), cleanDelivered));
     }
     // Nothing half made is kept: once memory is there again, the same call
@@ -608,7 +595,7 @@ TEST_P(AllocationFailure, AnswersTheMemoryCodeOrTheWholeResult) {
     if (r == PDF_ERR_NOMEMORY && c.stage != Stage::kNothing) {
       Delivered again;
       const int a = (c.again ? c.again : c.call)(s, again);
-      if ((a != clean || again.Text() != cleanDelivered) && c.keepsHalfMade == nullptr)
+      if (a != clean || again.Text() != cleanDelivered)
         notAgain.push_back(std::to_string(at) + ": answer " + std::to_string(a) + ", delivering\n" +
                            FirstDifference(again.Text(), cleanDelivered));
     }
