@@ -117,10 +117,33 @@ bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float ga
   if (lt.empty() || rt.empty()) return false;
   if (!spaced(lt.back()) || !spaced(rt.front())) return false;
   if (lt.back() == u' ' || rt.front() == u' ') return false;
+  // Beyond a word gap the page shows a space, whatever the font's own.
+  const float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
+  if (std::isfinite(word) && word > 0.0f) return FGt(gap, word);
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
   return space > 0.0f && FGt(gap, space);
 }
+
+// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
+// prints as a value of its own column. Edge spaces aside.
+bool IsOrdinalText(const std::u16string& text) {
+  constexpr size_t kSuffix = 2;
+  constexpr size_t kLongestNumber = 4;
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const size_t end = text.find_last_not_of(u' ') + 1;
+  if (end - first < kSuffix + 1 || end - first > kSuffix + kLongestNumber) return false;
+  for (size_t i = first; i < end - kSuffix; ++i)
+    if (text[i] < u'0' || text[i] > u'9') return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const std::u16string suffix{lower(text[end - 2]), lower(text[end - 1])};
+  return suffix == u"st" || suffix == u"nd" || suffix == u"rd" || suffix == u"th";
+}
+
+// A value for the side-by-side rule: what the value rule reads as one, or
+// an ordinal.
+bool IsSideValue(const std::u16string& t) { return IsValueText(t) || IsOrdinalText(t); }
 
 // Whether a text holds a letter or digit, not only signs and brackets.
 bool HasWordCharacter(const std::u16string& t) {
@@ -167,15 +190,21 @@ bool StartsWithCapital(const std::u16string& text) {
 // unless only values count, a value beside a word further apart than the
 // words of one text stand. The texts are read as given: a bracket alone
 // is read with the value it touches.
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
-                const std::u16string& rt) {
+// Whether the right run starts beyond a word space after the left's end:
+// nearer, nothing parts, and the texts need not be read.
+bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
   if (left.IsVertical() != right.IsVertical()) return false;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
+}
+
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
+                const std::u16string& rt) {
+  if (!BeyondWordSpace(left, right)) return false;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
-  // Nearer than a word space nothing parts; the texts are read only beyond.
-  if (!FGt(gap, size * kValueGapSizes)) return false;
-  const bool ln = IsValueText(lt);
-  const bool rn = IsValueText(rt);
+  const bool ln = IsSideValue(lt);
+  const bool rn = IsSideValue(rt);
   if (ln && rn) return true;
   if (numbersOnly || ln == rn || !FGt(gap, size * kMixedGapSizes)) return false;
   // A heading's number before its title, set a tab apart, is one text:
@@ -207,6 +236,7 @@ const CGRDXTextRun* FirstShown(const CTextRunList& runs, size_t k) {
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
   runs_.push_back(first);
+  startsColumn_ = first->StartsColumn() ? 1 : 0;
   x = first->X();
   y = first->Y();
 }
@@ -234,6 +264,7 @@ bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode, const C
   const CGRDXTextRun& last = LastRun();
   const bool horizontal = !last.IsVertical() && !next.IsVertical();
   if (std::fabs(Snap(last.X()) - Snap(next.X())) < kSameStart && horizontal) return true;
+  if (next.StartsColumn()) return false;
   if (last.RightMark() != 0) return false;
   if (next.LeftMark() != 0) return false;
   const std::u16string& lt = last.Text();
@@ -321,8 +352,11 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     return;
   }
   const CGRDXTextRun& last = LastRun();
-  const size_t lastLength = last.Text().size();
-  float lc = last.GetGlyphPosition(lastLength > 0 ? lastLength - 1 : 0);
+  // The start of the last character that has a place: spaces a join put
+  // into the text have none, and a position past the places reads as 0,
+  // which would count the whole line's width as a gap.
+  const size_t placed = std::min(last.Text().size(), last.GlyphEnds().size());
+  float lc = placed > 0 ? last.GetGlyphPosition(placed - 1) : last.GetStart();
   const float le = last.GetEnd();
   const float ls = last.GetFontSize();
   const float ns = next->GetStart();
@@ -475,19 +509,22 @@ bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
   const std::u16string& nt = next.runs_.front()->Text();
   const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
   return StartsWithin(next, narrow ? kNarrowMergeSizes : kWideMergeSizes) && next.leftRule_ == 0 && rightRule_ == 0 &&
-         !KeepsValuesApart(next);
+         next.startsColumn_ == 0 && !KeepsValuesApart(next);
 }
 
-std::u16string CGRDXTextLine::ClosedValueText() const {
+const std::u16string& CGRDXTextLine::ClosedValueText(std::u16string& joined) const {
   const std::u16string& t = runs_.back()->Text();
   if (characterMode_ != 0 || runs_.size() < 2 || !IsClosingBracket(t)) return t;
-  return runs_[runs_.size() - 2]->Text() + t;
+  joined = runs_[runs_.size() - 2]->Text() + t;
+  return joined;
 }
 
 bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, const CGRDXTextRun* follower) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
-  const std::u16string lt = characterMode_ != 0 ? last.Text() : ClosedValueText();
+  if (!BeyondWordSpace(last, next)) return false;
+  std::u16string joined;
+  const std::u16string& lt = characterMode_ != 0 ? last.Text() : ClosedValueText(joined);
   if (follower != nullptr && IsOpeningBracket(next.Text()) && Touches(next, *follower))
     return StandApart(last, next, numbersOnly, lt, next.Text() + follower->Text());
   return StandApart(last, next, numbersOnly, lt, next.Text());
@@ -496,16 +533,20 @@ bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, 
 bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
   const CGRDXTextRun& first = *next.runs_.front();
-  std::u16string rt = first.Text();
-  if (IsOpeningBracket(rt)) {
-    if (const CGRDXTextRun* value = FirstShown(next.runs_, 1)) rt += value->Text();
+  if (!BeyondWordSpace(*runs_.back(), first)) return false;
+  std::u16string joined;
+  const std::u16string& lt = ClosedValueText(joined);
+  if (IsOpeningBracket(first.Text())) {
+    if (const CGRDXTextRun* value = FirstShown(next.runs_, 1))
+      return StandApart(*runs_.back(), first, false, lt, first.Text() + value->Text());
   }
-  return StandApart(*runs_.back(), first, false, ClosedValueText(), rt);
+  return StandApart(*runs_.back(), first, false, lt, first.Text());
 }
 
 bool CGRDXTextLine::PartsValueFromWord(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
-  if (!StartsWithin(next, kNarrowMergeSizes) || next.leftRule_ != 0 || rightRule_ != 0) return false;
+  if (!StartsWithin(next, kNarrowMergeSizes) || next.leftRule_ != 0 || rightRule_ != 0 || next.startsColumn_ != 0)
+    return false;
   const CGRDXTextRun& last = *runs_.back();
   const CGRDXTextRun& first = *next.runs_.front();
   return StandApart(last, first, false) && !StandApart(last, first, true);
@@ -522,7 +563,7 @@ bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
 bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
   return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
-         FLt(next.GetStart() - GetEnd(), kRuledJoinGap) && !KeepsValuesApart(next);
+         next.startsColumn_ == 0 && FLt(next.GetStart() - GetEnd(), kRuledJoinGap) && !KeepsValuesApart(next);
 }
 
 void CGRDXTextLine::TurnUpwardText() {

@@ -44,6 +44,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   int RuleBelow() const { return ruleBelow_; }
   int Kind() const { return kind_; }
   bool JoinedNumber() const { return joinedNumber_ != 0; }
+  // The line's first run starts a column of the rows around: no join puts
+  // it after the line before it.
+  bool StartsColumn() const { return startsColumn_ != 0; }
   void SetJoinedNumber() { joinedNumber_ = 1; }
   void SetIndex(int index) { index_ = index; }
 
@@ -109,8 +112,9 @@ class CGRDXTextLine final : public CGRDXMeta {
  private:
   const CGRDXTextRun& LastRun() const;
   // The last run's text, with the run before it when it is a lone closing
-  // bracket: the bracket is read with the value it closes.
-  [[nodiscard]] std::u16string ClosedValueText() const;
+  // bracket: the bracket is read with the value it closes (then built in
+  // `joined`, else the run's own text is answered without a copy).
+  [[nodiscard]] const std::u16string& ClosedValueText(std::u16string& joined) const;
   void EnterCharacter(const CTextRunPtr& character);
 
   CTextRunList runs_;
@@ -130,5 +134,6 @@ class CGRDXTextLine final : public CGRDXMeta {
   uint8_t headerMode_ = 0;
   uint8_t joinedNumber_ = 0;
   uint8_t turned_ = 0;
+  uint8_t startsColumn_ = 0;
 };
 

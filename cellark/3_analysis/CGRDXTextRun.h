@@ -91,6 +91,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   int Rotation() const { return rotation_; }
   int LeftMark() const { return leftMark_; }
   int RightMark() const { return rightMark_; }
+  // The run starts a column the rows around show: no line joins it to the
+  // run before it.
+  bool StartsColumn() const { return startsColumn_ != 0; }
+  void SetStartsColumn() { startsColumn_ = 1; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 
@@ -206,6 +210,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   int rotation_ = 0;
   int leftMark_ = 0;
   int rightMark_ = 0;
+  uint8_t startsColumn_ = 0;
   int index_ = 0;
   CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
 };

@@ -21,6 +21,12 @@ inline bool FGe(float a, float b) { return FuzzyDifference(a, b) >= -static_cast
 inline float FMin(float a, float b) { return Val(FuzzyMin(CFuzzyFloat(a), CFuzzyFloat(b))); }
 inline float FMax(float a, float b) { return Val(FuzzyMax(CFuzzyFloat(a), CFuzzyFloat(b))); }
 
+// A gap between two texts wider than this, in sizes of the font, is a word
+// gap: where the usual readers of PDF text (pdftotext) start a new word,
+// measured at a tenth of the size. Kerning and the runs of one word set a
+// character at a time stay below it.
+constexpr float kWordGapSizes = 0.1f;
+
 // Magnitudes below 0.01 are taken as 0.
 inline float Snap(float v) { return std::fabs(v) < 0.01f ? 0.0f : v; }
 
