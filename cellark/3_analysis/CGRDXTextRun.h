@@ -166,6 +166,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   // Makes the run what CopyWithoutEdgeSpaces would answer, in place, for a
   // run no one else holds: its storage is kept instead of copied.
   void DropEdgeSpaces(bool leading = true, bool trailing = true);
+  // Drops one trailing space and keeps every other field, the places of
+  // the characters left among them: a run joined to more text goes on
+  // being read by where its characters stand.
+  void DropTrailingSpace();
   // A copy in every field but the text, which becomes the one given.
   [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
   // Writes the source's text over this run's spaces at the source's place;
