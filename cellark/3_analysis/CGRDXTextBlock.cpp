@@ -156,7 +156,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     const bool forced = (inDate || inParen) && !next->StartsColumn() &&
                         (headerMode || !line->StandsApartFrom(*next, true, follower));
     if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode, follower) || forced)) {
-      line->AddRun(next, headerMode, rulings);
+      line->AddRun(next, headerMode, rulings, follower);
       if (inParen) line->SetJoinedNumber();
       if (dateCursor < dates.size() && dates[dateCursor].last == i) ++dateCursor;
       if (parenCursor < parens.size() && parens[parenCursor].last == i) ++parenCursor;

@@ -103,27 +103,35 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
   style.styleBits = from.styleBits;
 }
 
-// A gap wider than a word space of the left run's font between two texts
-// that show none: the space the page drew as a blank item or as a position
-// was dropped with the blanks. Digits are no exception: two numbers set a
-// few points apart would otherwise read as one ("11.2" "3.4" as 11.23.4).
-// Runs that touch or overlap join as they are; wide characters use no word
-// spaces. `leftScanned` carries the left run's search for a space over
-// calls (see CGRDXTextRun::WordSpace).
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, size_t* leftScanned = nullptr,
-                   bool (*spaced)(char16_t) = Narrow) {
+// A gap wider than a word space between two texts that show none: the
+// space the page drew as a blank item or as a position was dropped with
+// the blanks. Digits are no exception: two numbers set a few points apart
+// would otherwise read as one ("11.2" "3.4" as 11.23.4). Runs that touch or
+// overlap join as they are; wide characters use no word spaces.
+// `tracking`: the spacing of the letters beside the gap, taken off before
+// the gap is judged against the word gap; below zero, the texts stand in a
+// drawn cell whose cuts at its rulings placed them, and only a gap wider
+// than the font's own space counts. `leftScanned` carries the left run's
+// search for a space over calls (see CGRDXTextRun::WordSpace).
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, float tracking,
+                   size_t* leftScanned = nullptr) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
-  if (!spaced(lt.back()) || !spaced(rt.front())) return false;
+  if (!TakesWordSpace(lt.back()) || !TakesWordSpace(rt.front())) return false;
   if (lt.back() == u' ' || rt.front() == u' ') return false;
-  // Beyond a word gap the page shows a space, whatever the font's own.
-  const float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
-  if (std::isfinite(word) && word > 0.0f) return FGt(gap, word);
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
-  return space > 0.0f && FGt(gap, space);
+  if (tracking < 0.0f) return space > 0.0f && FGt(gap, space);
+  float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
+  if (!std::isfinite(word) || !(word > 0.0f)) word = space;
+  else if (space > 0.0f) word = std::min(word, space);
+  return word > 0.0f && FGt(gap - tracking, word);
 }
+
+// Whether a run holds one or two characters: a word drawn a letter at a
+// time shows its letter spacing between such runs.
+bool IsLetterRun(const CGRDXTextRun& run) { return !run.Text().empty() && run.Text().size() <= 2; }
 
 // An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
 // prints as a value of its own column. Edge spaces aside.
@@ -345,7 +353,26 @@ void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
   (void)found->second->AbsorbDuplicate(*character, true);
 }
 
-void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings) {
+// A gap within a word's letter spacing: no wider than a word gap itself.
+bool IsLetterGap(float gap, float size) { return std::isfinite(gap) && gap >= 0.0f && !FGt(gap, size * kWordGapSizes); }
+
+float CGRDXTextLine::LetterSpacing(const CGRDXTextRun& next, const CGRDXTextRun* follower) const {
+  float spacing = -1.0f;
+  const auto take = [&spacing, &next](float gap) {
+    if (IsLetterGap(gap, next.GetFontSize()) && (spacing < 0.0f || gap < spacing)) spacing = gap;
+  };
+  if (letterGap_ >= 0.0f) take(letterGap_);
+  if (follower != nullptr && IsLetterRun(next) && !follower->IsVertical() && FEq(follower->GetBaseline(), next.GetBaseline()))
+    take(follower->GetStart() - next.GetEnd());
+  return spacing < 0.0f ? 0.0f : spacing;
+}
+
+void CGRDXTextLine::NoteJoin(const CGRDXTextRun& next, float gap) {
+  letterGap_ = IsLetterRun(next) && IsLetterGap(gap, next.GetFontSize()) ? gap : -1.0f;
+}
+
+void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings,
+                           const CGRDXTextRun* follower) {
   if (runs_.empty()) {
     runs_.push_back(next);
     headerMode_ = headerMode ? 1 : 0;
@@ -382,8 +409,9 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     // dropped with the blanks and is put back. Signs and letters of
     // alphabetic scripts take word spaces; ideographs do not.
     if (tail.Style() != nullptr && next->Style() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
-        LostWordSpace(tail, *next, ns - tail.GetEnd(), nullptr, TakesWordSpace))
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), LetterSpacing(*next, follower)))
       next->Value().MutableText().insert(0, 1, u' ');
+    NoteJoin(*next, ns - tail.GetEnd());
     runs_.push_back(next);
     return;
   }
@@ -408,7 +436,12 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     spaceScan_ = runs_.back();
     spaceScanned_ = 0;
   }
-  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd(), &spaceScanned_)) spaces = 1;
+  // Texts a drawn cell holds were placed by its cuts at the rulings.
+  const bool ruled = tail.LeftMark() != 0 || tail.RightMark() != 0 || next->LeftMark() != 0 || next->RightMark() != 0;
+  const float gap = ns - tail.GetEnd();
+  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &spaceScanned_))
+    spaces = 1;
+  NoteJoin(*next, gap);
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
   const size_t glyphs = tail.GlyphEnds().size();
   tail.Append(*next);
@@ -483,7 +516,8 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
   if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
-    blankGap = LostWordSpace(last, first, gap);
+    const bool ruled = last.RightMark() != 0 || first.LeftMark() != 0;
+    blankGap = LostWordSpace(last, first, gap, ruled ? -1.0f : 0.0f);
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);

@@ -59,7 +59,10 @@ class CGRDXTextLine final : public CGRDXMeta {
   [[nodiscard]] bool StartsFarRight(const CGRDXTextRun& next) const;
   [[nodiscard]] bool SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
                                  const CRulingList& rulings) const;
-  void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings);
+  // The follower, the run after the next, shows the letter spacing of a
+  // word drawn a character at a time.
+  void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings,
+              const CGRDXTextRun* follower = nullptr);
   void Finish();
   void SetRuleAbove(int rule) { ruleAbove_ = rule; }
   // The vertical rulings at the sides of the cell the line was given to.
@@ -116,6 +119,11 @@ class CGRDXTextLine final : public CGRDXMeta {
   // `joined`, else the run's own text is answered without a copy).
   [[nodiscard]] const std::u16string& ClosedValueText(std::u16string& joined) const;
   void EnterCharacter(const CTextRunPtr& character);
+  // The spacing of the letters around a join of the next run: the gap
+  // before the last run and after the next where those hold a character or
+  // two, the smaller; 0 where none is seen.
+  [[nodiscard]] float LetterSpacing(const CGRDXTextRun& next, const CGRDXTextRun* follower) const;
+  void NoteJoin(const CGRDXTextRun& next, float gap);
 
   CTextRunList runs_;
   uint8_t characterMode_ = 0;
@@ -125,6 +133,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   CTextRunPtr spaceScan_;
   size_t spaceScanned_ = 0;
   size_t spaceScanSize_ = 0;
+  // The gap before the last run joined when it holds a character or two,
+  // else below zero.
+  float letterGap_ = -1.0f;
   int leftRule_ = 0;
   int rightRule_ = 0;
   int ruleAbove_ = 0;

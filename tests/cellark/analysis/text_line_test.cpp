@@ -231,6 +231,8 @@ TEST(TextLine, WordGapsKeepASpace) {
       {u"with", u"and", 1.5f, "with and"},        // a word gap narrower than the face's space
       {u"with", u"and", 1.0f, "withand"},         // a tenth of the size: kerning
       {u"ab ", u"cd", 2.8f, "ab cd"},             // its edge space goes in Finish
+      {u"files\u201D", u"means", 2.5f, "files? means"},  // after a closing quote
+      {u"with", u"\u2018*.\u2019", 2.5f, "with ?*.?"},   // before an opening quote
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -302,6 +304,27 @@ TEST(TextLine, CharacterRunsJoinIntoWords) {
   line.AddRun(MakeRun(u"means", line.GetEnd() + 1.6f, 100, 10, 5), false, kNoRulings);
   line.Finish();
   EXPECT_EQ(Narrow(line.GetText()), "files means");
+}
+
+// Capitals set a letter at a time with wide letter spacing stay whole
+// words: a gap is a word gap by what it holds beyond the spacing of the
+// letters beside it ("M" 1.45 before "A", "A" 0.78 before "R", at 8.6
+// points), while the gap between the words still takes a space.
+TEST(TextLine, LetterSpacedCapitalsStayWords) {
+  const float size = 8.6f;
+  const struct {
+    const char16_t* letter;
+    float start;
+    float width;
+  } letters[] = {{u"F", 261.35f, 4.63f}, {u"E", 266.15f, 5.11f}, {u"B", 270.95f, 5.58f},
+                 {u"M", 286.13f, 6.54f}, {u"A", 294.11f, 5.58f}, {u"R", 300.47f, 5.58f}};
+  CTextRunList runs;
+  for (const auto& l : letters) runs.push_back(MakeRun(l.letter, l.start, 100, size, l.width));
+  CGRDXTextLine line(runs.front());
+  for (size_t i = 1; i < runs.size(); ++i)
+    line.AddRun(runs[i], false, kNoRulings, i + 1 < runs.size() ? runs[i + 1].get() : nullptr);
+  line.Finish();
+  EXPECT_EQ(Narrow(line.GetText()), "FEB MAR");
 }
 
 TEST(TextLine, FinishTrimsARunHeldElsewhereOnlyInACopy) {
