@@ -3,7 +3,8 @@
 the joins of a line's runs, in Helvetica at 10 points: a statement whose
 right-aligned value dates end 0.15 sizes before the descriptions, a league
 table of ordinals beside names and numbers, labels ending in a digit beside
-two values a column apart, and a paragraph of prose under them.
+two values a column apart, a paragraph of prose under them, and a ruled
+grid whose cells hold texts set in double spaces.
 
 Usage: column_shapes_pdf.py OUTPUT
 """
@@ -64,6 +65,23 @@ def content():
                  "a final table settled on the 21st day."]:
         y -= 14
         out.append(show(50, y, line))
+    # A ruled grid: each cell's text one run, its parts set two spaces apart.
+    y -= 40
+    edges = [50, 200, 320, 440]
+    rows = [("Phone", "Amount", "Lot"), ("555  0123  4567", "10,000  (1)", "12  500"),
+            ("555  0199  2100", "8,250  (2)", "7  300")]
+    top = y + 12
+    bottom = top - 16 * len(rows)
+    lines = ["0.5 w"]
+    for x in edges:
+        lines.append("%g %g m %g %g l S" % (x, top, x, bottom))
+    for k in range(len(rows) + 1):
+        lines.append("%g %g m %g %g l S" % (edges[0], top - 16 * k, edges[-1], top - 16 * k))
+    out.append(" ".join(lines))
+    for row in rows:
+        for x, text in zip(edges, row):
+            out.append(show(x + 4, y, text))
+        y -= 16
     return "\n".join(out)
 
 

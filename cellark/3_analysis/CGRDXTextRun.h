@@ -95,6 +95,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   // run before it.
   bool StartsColumn() const { return startsColumn_ != 0; }
   void SetStartsColumn() { startsColumn_ = 1; }
+  // The run was cut from the text before it at a gap set in spaces, while
+  // the page's rulings were not yet known.
+  bool CutAtSpaces() const { return cutAtSpaces_ != 0; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 
@@ -215,6 +218,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   int leftMark_ = 0;
   int rightMark_ = 0;
   uint8_t startsColumn_ = 0;
+  uint8_t cutAtSpaces_ = 0;
   int index_ = 0;
   CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
 };

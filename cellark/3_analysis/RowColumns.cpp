@@ -173,28 +173,6 @@ int MeetGap(const RowSpans& row, float start, float end, std::u16string_view bef
   return row.first < start && row.last > end ? -1 : 0;
 }
 
-// Whether a drawn cell holds the whole gap: a ruling over the row before
-// it and one after it, none inside it.
-// The texts reach from `first` to `last` with the gap between.
-bool InOneDrawnCell(const CRulingList& rulings, const CGRDXTextRun& run, float first, const RowGap& gap,
-                    float last) {
-  bool before = false;
-  bool after = false;
-  const float top = run.GetBaseline() - run.GetFontSize();
-  const float base = run.GetBaseline();
-  for (const CGRDXLinePtr& ruling : rulings) {
-    if (!ruling) continue;
-    const float a = std::min(RulingStart(*ruling), RulingEnd(*ruling));
-    const float b = std::max(RulingStart(*ruling), RulingEnd(*ruling));
-    if (!(a <= base && b >= top)) continue;
-    const float x = RulingX(*ruling);
-    if (x > gap.start && x < gap.end) return false;
-    before = before || x <= first + kEdgeReach;
-    after = after || x >= last - kEdgeReach;
-  }
-  return before && after;
-}
-
 bool IsHorizontalBlock(const CGRDXTextBlock& block) {
   const CTextLineList& lines = block.Lines();
   return !lines.empty() && !lines.front()->Runs().empty() && !lines.front()->Runs().front()->IsVertical();
@@ -314,7 +292,9 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
       const CTextRunList& runs = row.block->Runs();
       const CGRDXTextRun& next = *runs[gap.next];
       if (!WordAt(next.Text(), gap.unit) || NumbersItsTitle(gap.before, next.Text(), gap.unit)) continue;
-      if (InOneDrawnCell(rulings, next, row.first, gap, row.last)) continue;
+      if (InOneDrawnCell(rulings, next.GetBaseline() - next.GetFontSize(), next.GetBaseline(), row.first, gap.start,
+                         gap.end, row.last))
+        continue;
       cuts.push_back(ColumnCut{row.block, gap.next, gap.unit, gap.end});
     }
   }

@@ -204,9 +204,14 @@ class ColumnShapes(unittest.TestCase):
         self.assertEqual(self.rows[11:14], [["Student 1", 4.5, 3.5], ["Week 1", 2.5, 1.5], ["Q1", 7.5, 6.5]])
 
     def test_prose_stays_whole(self):
-        self.assertEqual(self.rows[14:], [["The 3rd season of the league ran from"],
-                                          ["August to May, with twenty clubs and"],
-                                          ["a final table settled on the 21st day."]])
+        self.assertEqual(self.rows[14:17], [["The 3rd season of the league ran from"],
+                                            ["August to May, with twenty clubs and"],
+                                            ["a final table settled on the 21st day."]])
+
+    def test_text_set_in_spaces_stays_in_its_drawn_cell(self):
+        cells = [[" ".join(str(v).split()) for v in row] for row in self.rows[17:]]
+        self.assertEqual(cells, [["Phone", "Amount", "Lot"], ["555 0123 4567", "10,000 (1)", "12 500"],
+                                 ["555 0199 2100", "8,250 (2)", "7 300"]])
 
 
 class MakeSamples(unittest.TestCase):
