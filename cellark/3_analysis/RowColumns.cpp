@@ -38,6 +38,12 @@ constexpr float kWiderColumnGap = 3.0f;
 // widens its word spaces to two, a table set in spaces parts its columns
 // by more.
 constexpr size_t kSpacedColumnGap = 3;
+// A justified line widens all its word spaces alike: they differ only by
+// their glyphs' side bearings, within this fraction of their width. A gap
+// matched by this many others of its row is a word space, however it
+// lines up with gaps of the rows around; a column's gap stands out.
+constexpr float kEvenSpaceShare = 0.1f;
+constexpr int kEvenSpaces = 3;
 
 // A gap between the runs of a row: from the furthest end before it to the
 // start of the run after it (`next`, in the block's runs).
@@ -173,6 +179,18 @@ int MeetGap(const RowSpans& row, float start, float end, std::u16string_view bef
   return row.first < start && row.last > end ? -1 : 0;
 }
 
+// Whether the gap is one of its row's evenly widened word spaces.
+bool IsEvenWordSpace(const RowSpans& row, const RowGap& gap) {
+  const float width = gap.end - gap.start;
+  const float reach = width * kEvenSpaceShare;
+  int alike = 0;
+  for (const RowGap& other : row.gaps) {
+    if (&other == &gap || !other.wide || std::fabs(other.end - other.start - width) > reach) continue;
+    if (++alike >= kEvenSpaces) return true;
+  }
+  return false;
+}
+
 bool IsHorizontalBlock(const CGRDXTextBlock& block) {
   const CTextLineList& lines = block.Lines();
   return !lines.empty() && !lines.front()->Runs().empty() && !lines.front()->Runs().front()->IsVertical();
@@ -288,7 +306,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
           across += meet < 0 ? 1 : 0;
         }
       }
-      if (edges < kFewestColumnRows || edges < kColumnMajority * across) continue;
+      if (edges < kFewestColumnRows || edges < kColumnMajority * across || IsEvenWordSpace(row, gap)) continue;
       const CTextRunList& runs = row.block->Runs();
       const CGRDXTextRun& next = *runs[gap.next];
       if (!WordAt(next.Text(), gap.unit) || NumbersItsTitle(gap.before, next.Text(), gap.unit)) continue;

@@ -480,6 +480,50 @@ TEST(TextBlockColumns, ColumnsCloserThanTheJoinsSplit) {
   for (const auto& row : ComposeRows(prose)) EXPECT_EQ(row.size(), 1u) << row.front();
 }
 
+// Justified prose widens each line's word spaces alike; where one such
+// space lines up over most lines by chance, the lines stay whole. A gap
+// that stands out from its line's word spaces at the same place is a
+// column.
+TEST(TextBlockColumns, JustifiedSpacesInLineAreNoColumn) {
+  const float spaces[] = {2.6f, 5.4f, 3.5f, 2.7f, 3.0f, 2.8f, 4.0f};
+  const float shifts[] = {0.0f, -0.8f, 0.0f, 0.6f, -1.2f, 0.0f, 0.9f};
+  // Words before and after the space in line, so that no other spaces line up.
+  const int before[] = {4, 7, 5, 2, 7, 6, 4};
+  const int after[] = {3, 0, 5, 4, 0, 2, 6};
+  for (const float widen : {0.0f, 4.0f}) {
+    std::vector<CTextRunList> lines;
+    for (int r = 0; r < 7; ++r) {
+      const float y = 100 + 12.0f * static_cast<float>(r);
+      const float space = spaces[r];
+      // Lines 1 and 4 have their spaces elsewhere.
+      const bool inLine = r != 1 && r != 4;
+      const float at = 150.0f + shifts[r];
+      CTextRunList runs;
+      // Words of letters of their own on each line.
+      auto words = [&](float from, float to, int count, int letter) {
+        const float width = (to - from - space * static_cast<float>(count - 1)) / static_cast<float>(count);
+        for (int i = 0; i < count; ++i) {
+          const float x = from + (width + space) * static_cast<float>(i);
+          runs.push_back(MakeRun(std::u16string(5, static_cast<char16_t>(u'a' + (letter + i) % 26)), x, y, 10, width / 5));
+        }
+      };
+      const int letter = 7 * r;
+      if (inLine) {
+        words(10, at, before[r], letter);
+        words(at + space + widen, 300, after[r], letter);
+      } else {
+        words(10, 300, before[r], letter);
+      }
+      lines.push_back(runs);
+    }
+    const auto rows = ComposeRows(lines);
+    for (int r = 0; r < 7; ++r) {
+      const bool split = widen > 0 && r != 1 && r != 4;
+      EXPECT_EQ(rows[static_cast<size_t>(r)].size(), split ? 2u : 1u) << "line " << r << " widened " << widen;
+    }
+  }
+}
+
 // An ordinal is a value: a column of positions beside names and a column of
 // best places beside counts stay apart; in prose it reads on with its words.
 TEST(TextBlockColumns, OrdinalsAreValues) {
