@@ -110,6 +110,8 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
   row.y = block.GetY();
   row.size = block.LargestSize();
   const CTextRunList& runs = block.Runs();
+  // Nearly every run but the first starts a gap.
+  row.gaps.reserve(runs.size());
   float beforeSize = 0.0f;
   std::u16string_view lastWord;
   for (size_t k = 0; k < runs.size(); ++k) {
@@ -284,27 +286,37 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
     if (row.any) rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const RowSpans& a, const RowSpans& b) { return a.y < b.y; });
+  std::vector<size_t> around;
   for (size_t r = 0; r < rows.size(); ++r) {
     const RowSpans& row = rows[r];
+    // The rows of one table follow one another: the walk stops at a row
+    // further from the last one than the neighbour reach. The rows are
+    // the same for every gap of the row.
+    around.clear();
+    for (const int step : {-1, 1}) {
+      size_t k = r;
+      for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
+        if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
+        const size_t n = step < 0 ? k - 1 : k + 1;
+        const float reach = FMax(rows[k].size, rows[n].size) * kNeighbourRowSizes;
+        if (std::fabs(rows[n].y - rows[k].y) > reach) break;
+        k = n;
+        if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+      }
+    }
+    if (around.size() < static_cast<size_t>(kFewestColumnRows)) continue;
     for (const RowGap& gap : row.gaps) {
       if (!gap.wide || (gap.unit == 0 && gap.end - gap.start > row.size * kLooseJoinSizes)) continue;
       int edges = 0;
       int across = 0;
-      // The rows of one table follow one another: the walk stops at a
-      // row further from the last one than the neighbour reach.
-      for (const int step : {-1, 1}) {
-        size_t k = r;
-        for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
-          if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
-          const size_t n = step < 0 ? k - 1 : k + 1;
-          const float reach = FMax(rows[k].size, rows[n].size) * kNeighbourRowSizes;
-          if (std::fabs(rows[n].y - rows[k].y) > reach) break;
-          k = n;
-          if (std::fabs(rows[k].y - row.y) <= kSameRow) continue;
-          const int meet = MeetGap(rows[k], gap.start, gap.end, gap.before);
-          edges += meet > 0 ? 1 : 0;
-          across += meet < 0 ? 1 : 0;
-        }
+      // The count stops once the rows left cannot change the outcome.
+      for (size_t i = 0; i < around.size(); ++i) {
+        const int meet = MeetGap(rows[around[i]], gap.start, gap.end, gap.before);
+        edges += meet > 0 ? 1 : 0;
+        across += meet < 0 ? 1 : 0;
+        const int left = static_cast<int>(around.size() - i - 1);
+        if (edges + left < kFewestColumnRows || edges + left < kColumnMajority * across) break;
+        if (edges >= kFewestColumnRows && edges >= kColumnMajority * (across + left)) break;
       }
       if (edges < kFewestColumnRows || edges < kColumnMajority * across || IsEvenWordSpace(row, gap)) continue;
       const CTextRunList& runs = row.block->Runs();
