@@ -11,6 +11,10 @@ namespace {
 
 bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
 
+// Beyond this gap, in sizes, two runs are two words or two values (the
+// widest word space of the usual faces is about a third of the size).
+constexpr float kDateGapSizes = 0.5f;
+
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
 
 // Whether the runs stand as a CTextStartMap would order them: it keeps the
@@ -64,6 +68,28 @@ void CGRDXTextBlock::FinishRuns(const CTextStartMap& starts) {
   });
 }
 
+void CGRDXTextBlock::SplitRunAt(size_t k, float p) {
+  if (k >= runs_.size() || !runs_[k]) return;
+  CTextRunPtr right = runs_[k]->SplitAt(p);
+  if (!right) return;
+  right->SetStartsColumn();
+  runs_.insert(runs_.begin() + static_cast<long>(k) + 1, right);
+}
+
+namespace {
+
+// A run cut from the text before it at spaces ("12  500", a phone number
+// set in double spaces) joins it again where one drawn cell holds both:
+// the cell's rulings part its columns.
+bool RejoinsInCell(const CGRDXTextLine& line, const CGRDXTextRun& next, const CRulingList& rulings) {
+  if (!next.CutAtSpaces() || next.IsVertical() || line.Runs().empty()) return false;
+  const float base = next.GetBaseline();
+  return InOneDrawnCell(rulings, base - next.GetFontSize(), base, line.GetStart(), line.GetEnd(), next.GetStart(),
+                        next.GetEnd());
+}
+
+}  // namespace
+
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
   if (!runs_.empty() && !runs_.front()->IsVertical()) {
@@ -108,9 +134,15 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
       std::vector<CharEntry> chars;
       chars.reserve(units);
       for (size_t r = 0; r < runs_.size(); ++r) {
-        const std::u16string& t = runs_[r]->Text();
+        const CGRDXTextRun& run = *runs_[r];
+        const std::u16string& t = run.Text();
+        bool gap = false;
+        if (r > 0) {
+          const CGRDXTextRun& before = *runs_[r - 1];
+          gap = FGt(run.GetStart() - before.GetEnd(), FMax(run.GetFontSize(), before.GetFontSize()) * kDateGapSizes);
+        }
         for (size_t i = 0; i < t.size(); ++i)
-          chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && runs_[r]->RightMark() > 0});
+          chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && run.RightMark() > 0, i == 0 && gap});
       }
       if (digit) dates = FindDateRanges(chars);
       if (paren) parens = FindParenthesisRanges(chars);
@@ -135,9 +167,11 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     // A date or a bracketed number spread over runs joins whatever the gaps
     // inside it, but two whole numbers are two columns' values.
     const CGRDXTextRun* follower = r + 1 < runs_.size() ? runs_[r + 1].get() : nullptr;
-    const bool forced = (inDate || inParen) && (headerMode || !line->StandsApartFrom(*next, true, follower));
+    const bool forced = ((inDate || inParen) && !next->StartsColumn() &&
+                         (headerMode || !line->StandsApartFrom(*next, true, follower))) ||
+                        RejoinsInCell(*line, *next, rulings);
     if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode, follower) || forced)) {
-      line->AddRun(next, headerMode, rulings);
+      line->AddRun(next, headerMode, rulings, follower);
       if (inParen) line->SetJoinedNumber();
       if (dateCursor < dates.size() && dates[dateCursor].last == i) ++dateCursor;
       if (parenCursor < parens.size() && parens[parenCursor].last == i) ++parenCursor;
@@ -232,7 +266,7 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
   // where one shaded cell holds them both.
   const auto apart = [&](const CGRDXTextLine& line, const CGRDXTextLine& next) {
     return (line.KeptApartInRow(next) && !(cellFills != nullptr && OneFilledCell(line, next, *cellFills))) ||
-           line.KeepsValuesApart(next);
+           next.StartsColumn() || line.KeepsValuesApart(next);
   };
   // Nothing to join, and the lines stay as they are.
   if (lines_.size() < 2) return;
@@ -268,7 +302,7 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
     if (groupFirst == kNoGroup && line->LeftRule() == 0) {
       const int e = line->RightRule();
       if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e) &&
-          !joined.back()->KeepsValuesApart(*line))
+          !line->StartsColumn() && !joined.back()->KeepsValuesApart(*line))
         joined.back()->Merge(*line, blankStyles);
       else
         joined.push_back(line);

@@ -39,11 +39,14 @@ class CGRDXTextBlock final : public CGRDXMeta {
     size_t last;
   };
 
-  // One character of the block while lines are built.
+  // One character of the block while lines are built. gapBefore: the
+  // character starts a run set further than a word space from the one
+  // before it, a gap no date or number crosses.
   struct CharEntry {
     char16_t unit;
     size_t run;
     bool endsAtRule;
+    bool gapBefore = false;
   };
 
   CGRDXTextBlock() = default;
@@ -62,6 +65,9 @@ class CGRDXTextBlock final : public CGRDXMeta {
   // which tells the block's direction (the lines hold the text).
   const CTextRunList& Runs() const { return runs_; }
   void ClearRuns() { runs_.clear(); }
+  // Before BuildLines: cuts run k at position p, where a column starts;
+  // the part after p follows it and starts the column.
+  void SplitRunAt(size_t k, float p);
   const CTextLineList& Lines() const { return lines_; }
   void SetBand(uint8_t flag, float left, float right) {
     bandFlag_ = flag;

@@ -30,6 +30,15 @@ struct DateScan {
     if (first >= 0 && last >= first) found.emplace_back(first, last);
   }
 
+  // A gap wider than a word space ends a date of digits and separators: its
+  // parts touch or stand a space apart ("1" "4.5" "3.5" a column apart are
+  // three values). A date marked with year, month and day signs may spread.
+  void Gap(long b) {
+    if (state == DateState::Initial || year || month || eraH || eraS) return;
+    if (state == DateState::Number && s == 2 && n > 0) Record(e, b - 1);
+    state = DateState::Initial;
+  }
+
   // Reads the character at b; answers false when it must be read again
   // in the initial state, and sets stop to end the scan.
   bool Step(long b, bool& stop) {
@@ -202,6 +211,7 @@ std::vector<CGRDXTextBlock::RunRange> CGRDXTextBlock::FindDateRanges(const std::
   bool stop = false;
   const long count = static_cast<long>(chars.size());
   for (long b = 0; b < count && !stop; ++b) {
+    if (chars[static_cast<size_t>(b)].gapBefore) scan.Gap(b);
     // A character is read again at most once, in the initial state.
     if (!scan.Step(b, stop)) (void)scan.Step(b, stop);
   }

@@ -57,7 +57,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (pendingCount_ > 0) {
     CGRDXTextRun& last = *Pending(pendingCount_ - 1);
     if (IsRaisedSuffixOf(last, *run)) {
-      last.DropEdgeSpaces(false, true);
+      last.DropTrailingSpace();
       last.Append(*run);
       return;
     }

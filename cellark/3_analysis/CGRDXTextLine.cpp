@@ -103,24 +103,55 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
   style.styleBits = from.styleBits;
 }
 
-// A gap wider than a word space of the left run's font between two texts
-// that show none: the space the page drew as a blank item or as a position
-// was dropped with the blanks. Digits are no exception: two numbers set a
-// few points apart would otherwise read as one ("11.2" "3.4" as 11.23.4).
-// Runs that touch or overlap join as they are; wide characters use no word
-// spaces. `leftScanned` carries the left run's search for a space over
-// calls (see CGRDXTextRun::WordSpace).
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, size_t* leftScanned = nullptr,
-                   bool (*spaced)(char16_t) = Narrow) {
+// A gap wider than a word space between two texts that show none: the
+// space the page drew as a blank item or as a position was dropped with
+// the blanks. Digits are no exception: two numbers set a few points apart
+// would otherwise read as one ("11.2" "3.4" as 11.23.4). Runs that touch or
+// overlap join as they are; wide characters use no word spaces.
+// `tracking`: the spacing of the letters beside the gap, taken off before
+// the gap is judged against the word gap; below zero, the texts stand in a
+// drawn cell whose cuts at its rulings placed them, and only a gap wider
+// than the font's own space counts. `leftScanned` carries the left run's
+// search for a space over calls (see CGRDXTextRun::WordSpace).
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, float tracking,
+                   size_t* leftScanned = nullptr) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
-  if (!spaced(lt.back()) || !spaced(rt.front())) return false;
+  if (!TakesWordSpace(lt.back()) || !TakesWordSpace(rt.front())) return false;
   if (lt.back() == u' ' || rt.front() == u' ') return false;
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
-  return space > 0.0f && FGt(gap, space);
+  if (tracking < 0.0f) return space > 0.0f && FGt(gap, space);
+  float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
+  if (!std::isfinite(word) || !(word > 0.0f)) word = space;
+  else if (space > 0.0f) word = std::min(word, space);
+  return word > 0.0f && FGt(gap - tracking, word);
 }
+
+// Whether a run holds one or two characters: a word drawn a letter at a
+// time shows its letter spacing between such runs.
+bool IsLetterRun(const CGRDXTextRun& run) { return !run.Text().empty() && run.Text().size() <= 2; }
+
+// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
+// prints as a value of its own column. Edge spaces aside.
+bool IsOrdinalText(const std::u16string& text) {
+  constexpr size_t kSuffix = 2;
+  constexpr size_t kLongestNumber = 4;
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const size_t end = text.find_last_not_of(u' ') + 1;
+  if (end - first < kSuffix + 1 || end - first > kSuffix + kLongestNumber) return false;
+  for (size_t i = first; i < end - kSuffix; ++i)
+    if (text[i] < u'0' || text[i] > u'9') return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const std::u16string suffix{lower(text[end - 2]), lower(text[end - 1])};
+  return suffix == u"st" || suffix == u"nd" || suffix == u"rd" || suffix == u"th";
+}
+
+// A value for the side-by-side rule: what the value rule reads as one, or
+// an ordinal.
+bool IsSideValue(const std::u16string& t) { return IsValueText(t) || IsOrdinalText(t); }
 
 // Whether a text holds a letter or digit, not only signs and brackets.
 bool HasWordCharacter(const std::u16string& t) {
@@ -167,15 +198,21 @@ bool StartsWithCapital(const std::u16string& text) {
 // unless only values count, a value beside a word further apart than the
 // words of one text stand. The texts are read as given: a bracket alone
 // is read with the value it touches.
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
-                const std::u16string& rt) {
+// Whether the right run starts beyond a word space after the left's end:
+// nearer, nothing parts, and the texts need not be read.
+bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
   if (left.IsVertical() != right.IsVertical()) return false;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
+}
+
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
+                const std::u16string& rt) {
+  if (!BeyondWordSpace(left, right)) return false;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
-  // Nearer than a word space nothing parts; the texts are read only beyond.
-  if (!FGt(gap, size * kValueGapSizes)) return false;
-  const bool ln = IsValueText(lt);
-  const bool rn = IsValueText(rt);
+  const bool ln = IsSideValue(lt);
+  const bool rn = IsSideValue(rt);
   if (ln && rn) return true;
   if (numbersOnly || ln == rn || !FGt(gap, size * kMixedGapSizes)) return false;
   // A heading's number before its title, set a tab apart, is one text:
@@ -207,6 +244,7 @@ const CGRDXTextRun* FirstShown(const CTextRunList& runs, size_t k) {
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
   runs_.push_back(first);
+  startsColumn_ = first->StartsColumn() ? 1 : 0;
   x = first->X();
   y = first->Y();
 }
@@ -234,6 +272,7 @@ bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode, const C
   const CGRDXTextRun& last = LastRun();
   const bool horizontal = !last.IsVertical() && !next.IsVertical();
   if (std::fabs(Snap(last.X()) - Snap(next.X())) < kSameStart && horizontal) return true;
+  if (next.StartsColumn()) return false;
   if (last.RightMark() != 0) return false;
   if (next.LeftMark() != 0) return false;
   const std::u16string& lt = last.Text();
@@ -316,15 +355,37 @@ void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
   (void)found->second->AbsorbDuplicate(*character, true);
 }
 
-void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings) {
+// A gap within a word's letter spacing: no wider than a word gap itself.
+bool IsLetterGap(float gap, float size) { return std::isfinite(gap) && gap >= 0.0f && !FGt(gap, size * kWordGapSizes); }
+
+float CGRDXTextLine::LetterSpacing(const CGRDXTextRun& next, const CGRDXTextRun* follower) const {
+  float spacing = -1.0f;
+  const auto take = [&spacing, &next](float gap) {
+    if (IsLetterGap(gap, next.GetFontSize()) && (spacing < 0.0f || gap < spacing)) spacing = gap;
+  };
+  if (letterGap_ >= 0.0f) take(letterGap_);
+  if (follower != nullptr && IsLetterRun(next) && !follower->IsVertical() && FEq(follower->GetBaseline(), next.GetBaseline()))
+    take(follower->GetStart() - next.GetEnd());
+  return spacing < 0.0f ? 0.0f : spacing;
+}
+
+void CGRDXTextLine::NoteJoin(const CGRDXTextRun& next, float gap) {
+  letterGap_ = IsLetterRun(next) && IsLetterGap(gap, next.GetFontSize()) ? gap : -1.0f;
+}
+
+void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings,
+                           const CGRDXTextRun* follower) {
   if (runs_.empty()) {
     runs_.push_back(next);
     headerMode_ = headerMode ? 1 : 0;
     return;
   }
   const CGRDXTextRun& last = LastRun();
-  const size_t lastLength = last.Text().size();
-  float lc = last.GetGlyphPosition(lastLength > 0 ? lastLength - 1 : 0);
+  // The start of the last character that has a place: spaces a join put
+  // into the text have none, and a position past the places reads as 0,
+  // which would count the whole line's width as a gap.
+  const size_t placed = std::min(last.Text().size(), last.GlyphEnds().size());
+  float lc = placed > 0 ? last.GetGlyphPosition(placed - 1) : last.GetStart();
   const float le = last.GetEnd();
   const float ls = last.GetFontSize();
   const float ns = next->GetStart();
@@ -350,8 +411,9 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     // dropped with the blanks and is put back. Signs and letters of
     // alphabetic scripts take word spaces; ideographs do not.
     if (tail.Style() != nullptr && next->Style() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
-        LostWordSpace(tail, *next, ns - tail.GetEnd(), nullptr, TakesWordSpace))
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), LetterSpacing(*next, follower)))
       next->Value().MutableText().insert(0, 1, u' ');
+    NoteJoin(*next, ns - tail.GetEnd());
     runs_.push_back(next);
     return;
   }
@@ -376,7 +438,12 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     spaceScan_ = runs_.back();
     spaceScanned_ = 0;
   }
-  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd(), &spaceScanned_)) spaces = 1;
+  // Texts a drawn cell holds were placed by its cuts at the rulings.
+  const bool ruled = tail.LeftMark() != 0 || tail.RightMark() != 0 || next->LeftMark() != 0 || next->RightMark() != 0;
+  const float gap = ns - tail.GetEnd();
+  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &spaceScanned_))
+    spaces = 1;
+  NoteJoin(*next, gap);
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
   const size_t glyphs = tail.GlyphEnds().size();
   tail.Append(*next);
@@ -451,7 +518,8 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
   if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
-    blankGap = LostWordSpace(last, first, gap);
+    const bool ruled = last.RightMark() != 0 || first.LeftMark() != 0;
+    blankGap = LostWordSpace(last, first, gap, ruled ? -1.0f : 0.0f);
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
@@ -477,19 +545,22 @@ bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
   const std::u16string& nt = next.runs_.front()->Text();
   const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
   return StartsWithin(next, narrow ? kNarrowMergeSizes : kWideMergeSizes) && next.leftRule_ == 0 && rightRule_ == 0 &&
-         !KeepsValuesApart(next);
+         next.startsColumn_ == 0 && !KeepsValuesApart(next);
 }
 
-std::u16string CGRDXTextLine::ClosedValueText() const {
+const std::u16string& CGRDXTextLine::ClosedValueText(std::u16string& joined) const {
   const std::u16string& t = runs_.back()->Text();
   if (characterMode_ != 0 || runs_.size() < 2 || !IsClosingBracket(t)) return t;
-  return runs_[runs_.size() - 2]->Text() + t;
+  joined = runs_[runs_.size() - 2]->Text() + t;
+  return joined;
 }
 
 bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, const CGRDXTextRun* follower) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
-  const std::u16string lt = characterMode_ != 0 ? last.Text() : ClosedValueText();
+  if (!BeyondWordSpace(last, next)) return false;
+  std::u16string joined;
+  const std::u16string& lt = characterMode_ != 0 ? last.Text() : ClosedValueText(joined);
   if (follower != nullptr && IsOpeningBracket(next.Text()) && Touches(next, *follower))
     return StandApart(last, next, numbersOnly, lt, next.Text() + follower->Text());
   return StandApart(last, next, numbersOnly, lt, next.Text());
@@ -498,16 +569,20 @@ bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, 
 bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
   const CGRDXTextRun& first = *next.runs_.front();
-  std::u16string rt = first.Text();
-  if (IsOpeningBracket(rt)) {
-    if (const CGRDXTextRun* value = FirstShown(next.runs_, 1)) rt += value->Text();
+  if (!BeyondWordSpace(*runs_.back(), first)) return false;
+  std::u16string joined;
+  const std::u16string& lt = ClosedValueText(joined);
+  if (IsOpeningBracket(first.Text())) {
+    if (const CGRDXTextRun* value = FirstShown(next.runs_, 1))
+      return StandApart(*runs_.back(), first, false, lt, first.Text() + value->Text());
   }
-  return StandApart(*runs_.back(), first, false, ClosedValueText(), rt);
+  return StandApart(*runs_.back(), first, false, lt, first.Text());
 }
 
 bool CGRDXTextLine::PartsValueFromWord(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
-  if (!StartsWithin(next, kNarrowMergeSizes) || next.leftRule_ != 0 || rightRule_ != 0) return false;
+  if (!StartsWithin(next, kNarrowMergeSizes) || next.leftRule_ != 0 || rightRule_ != 0 || next.startsColumn_ != 0)
+    return false;
   const CGRDXTextRun& last = *runs_.back();
   const CGRDXTextRun& first = *next.runs_.front();
   return StandApart(last, first, false) && !StandApart(last, first, true);
@@ -524,7 +599,7 @@ bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
 bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
   return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
-         FLt(next.GetStart() - GetEnd(), kRuledJoinGap) && !KeepsValuesApart(next);
+         next.startsColumn_ == 0 && FLt(next.GetStart() - GetEnd(), kRuledJoinGap) && !KeepsValuesApart(next);
 }
 
 void CGRDXTextLine::TurnUpwardText() {

@@ -45,6 +45,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   int RuleBelow() const { return ruleBelow_; }
   int Kind() const { return kind_; }
   bool JoinedNumber() const { return joinedNumber_ != 0; }
+  // The line's first run starts a column of the rows around: no join puts
+  // it after the line before it.
+  bool StartsColumn() const { return startsColumn_ != 0; }
   void SetJoinedNumber() { joinedNumber_ = 1; }
   void SetIndex(int index) { index_ = index; }
 
@@ -57,7 +60,10 @@ class CGRDXTextLine final : public CGRDXMeta {
   [[nodiscard]] bool StartsFarRight(const CGRDXTextRun& next) const;
   [[nodiscard]] bool SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
                                  const CRulingList& rulings) const;
-  void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings);
+  // The follower, the run after the next, shows the letter spacing of a
+  // word drawn a character at a time.
+  void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings,
+              const CGRDXTextRun* follower = nullptr);
   void Finish();
   void SetRuleAbove(int rule) { ruleAbove_ = rule; }
   // The vertical rulings at the sides of the cell the line was given to.
@@ -110,9 +116,15 @@ class CGRDXTextLine final : public CGRDXMeta {
  private:
   const CGRDXTextRun& LastRun() const;
   // The last run's text, with the run before it when it is a lone closing
-  // bracket: the bracket is read with the value it closes.
-  [[nodiscard]] std::u16string ClosedValueText() const;
+  // bracket: the bracket is read with the value it closes (then built in
+  // `joined`, else the run's own text is answered without a copy).
+  [[nodiscard]] const std::u16string& ClosedValueText(std::u16string& joined) const;
   void EnterCharacter(const CTextRunPtr& character);
+  // The spacing of the letters around a join of the next run: the gap
+  // before the last run and after the next where those hold a character or
+  // two, the smaller; 0 where none is seen.
+  [[nodiscard]] float LetterSpacing(const CGRDXTextRun& next, const CGRDXTextRun* follower) const;
+  void NoteJoin(const CGRDXTextRun& next, float gap);
 
   using CharacterMap = std::map<CTextRunKey, CTextRunPtr>;
 
@@ -126,6 +138,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   CTextRunPtr spaceScan_;
   size_t spaceScanned_ = 0;
   size_t spaceScanSize_ = 0;
+  // The gap before the last run joined when it holds a character or two,
+  // else below zero.
+  float letterGap_ = -1.0f;
   int leftRule_ = 0;
   int rightRule_ = 0;
   int ruleAbove_ = 0;
@@ -135,5 +150,6 @@ class CGRDXTextLine final : public CGRDXMeta {
   uint8_t headerMode_ = 0;
   uint8_t joinedNumber_ = 0;
   uint8_t turned_ = 0;
+  uint8_t startsColumn_ = 0;
 };
 

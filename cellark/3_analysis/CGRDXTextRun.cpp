@@ -475,6 +475,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
     CGlyphEndList ends;
     for (size_t g = i; g < j && g < glyphEnds_.size(); ++g) ends.push_back(glyphEnds_[g]);
     pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));
+    pieces.back()->cutAtSpaces_ = from > 0 ? 1 : 0;
     from = k + 1;
   }
   return pieces;

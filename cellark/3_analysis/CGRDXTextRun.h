@@ -91,6 +91,13 @@ class CGRDXTextRun final : public CGRDXMeta {
   int Rotation() const { return rotation_; }
   int LeftMark() const { return leftMark_; }
   int RightMark() const { return rightMark_; }
+  // The run starts a column the rows around show: no line joins it to the
+  // run before it.
+  bool StartsColumn() const { return startsColumn_ != 0; }
+  void SetStartsColumn() { startsColumn_ = 1; }
+  // The run was cut from the text before it at a gap set in spaces, while
+  // the page's rulings were not yet known.
+  bool CutAtSpaces() const { return cutAtSpaces_ != 0; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 
@@ -162,6 +169,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   // Makes the run what CopyWithoutEdgeSpaces would answer, in place, for a
   // run no one else holds: its storage is kept instead of copied.
   void DropEdgeSpaces(bool leading = true, bool trailing = true);
+  // Drops one trailing space and keeps every other field, the places of
+  // the characters left among them: a run joined to more text goes on
+  // being read by where its characters stand.
+  void DropTrailingSpace();
   // A copy in every field but the text, which becomes the one given.
   [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
   // Writes the source's text over this run's spaces at the source's place;
@@ -205,6 +216,8 @@ class CGRDXTextRun final : public CGRDXMeta {
   int rotation_ = 0;
   int leftMark_ = 0;
   int rightMark_ = 0;
+  uint8_t startsColumn_ = 0;
+  uint8_t cutAtSpaces_ = 0;
   int index_ = 0;
   CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
 };

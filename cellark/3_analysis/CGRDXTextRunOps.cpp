@@ -165,6 +165,19 @@ void CGRDXTextRun::DropEdgeSpaces(bool leading, bool trailing) {
   index_ = 0;
 }
 
+void CGRDXTextRun::DropTrailingSpace() {
+  std::u16string& text = value_.MutableText();
+  if (text.empty() || text.back() != kSpace) return;
+  const bool placed = glyphEnds_.size() == text.size();
+  text.pop_back();
+  if (!placed) {
+    glyphEnds_.clear();
+    return;
+  }
+  glyphEnds_.resize(glyphEnds_.size() - 1);
+  width_ = CFuzzyFloat((glyphEnds_.empty() ? GetStart() : glyphEnds_.back()) - GetStart());
+}
+
 void CGRDXTextRun::OverlayText(CGRDXTextRun& source) {
   std::u16string& t = value_.MutableText();
   const long len = static_cast<long>(source.Text().size());

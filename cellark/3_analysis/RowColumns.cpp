@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "3_analysis/CBlankStyleCache.h"
@@ -11,10 +12,186 @@ namespace {
 // Rows further than this many sizes of the row's largest text are no
 // neighbours: a heading or footer stands apart from the page's tables.
 constexpr float kNeighbourRowSizes = 2.5f;
+// A row with no neighbour within that reach is judged by the rows within
+// this many sizes: a totals row stands a few lines below its table.
+constexpr float kTableRowSizes = 8.0f;
 // Baselines this near, in points, are one row.
 constexpr float kSameRow = 1.0f;
 // Texts of a column align within this, in points.
 constexpr float kEdgeReach = 2.0f;
+
+// Rows looked at each way from a row; rows of one table follow one another
+// within the neighbour reach.
+constexpr size_t kColumnReachRows = 12;
+// Runs further apart than this many sizes are never joined into one line
+// when no ruling holds them (loose lines merge within two sizes): such a
+// gap needs no column to part it.
+constexpr float kLooseJoinSizes = 2.0f;
+// A column needs this many other rows with an edge at its gap, and at
+// least this many times as many of them as rows with text across it.
+constexpr int kFewestColumnRows = 3;
+constexpr int kColumnMajority = 2;
+// An edge of another row counts where its gap is at most this many times
+// as wide (and the edge reach): columns are set apart alike on each row.
+constexpr float kWiderColumnGap = 3.0f;
+// Spaces inside one run that may part two columns: justified prose
+// widens its word spaces to two, a table set in spaces parts its columns
+// by more.
+constexpr size_t kSpacedColumnGap = 3;
+// A justified line widens all its word spaces alike: they differ only by
+// their glyphs' side bearings, within this fraction of their width. A gap
+// matched by this many others of its row is a word space, however it
+// lines up with gaps of the rows around; a column's gap stands out.
+constexpr float kEvenSpaceShare = 0.1f;
+constexpr int kEvenSpaces = 3;
+
+// A gap between the runs of a row: from the furthest end before it to the
+// start of the run after it (`next`, in the block's runs).
+// A gap may also lie inside a run, at its spaces: then `unit` is the
+// first character after them (0 for a gap between runs).
+struct RowGap {
+  float start;
+  float end;
+  bool wide;
+  size_t next;
+  size_t unit;
+  std::u16string_view before;  // the word before the gap
+};
+
+struct RowSpans {
+  const CGRDXTextBlock* block = nullptr;
+  float y = 0.0f;
+  float size = 0.0f;
+  float first = 0.0f;
+  float last = 0.0f;
+  bool any = false;
+  std::vector<RowGap> gaps;  // in order of x
+};
+
+bool IsBlankText(const std::u16string& t) { return t.find_first_not_of(u' ') == std::u16string::npos; }
+
+bool IsWordCharacter(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+         (c >= 0x00C0 && c != 0x00D7 && c != 0x00F7 && c < 0x2000);
+}
+
+// Whether the word of the text from `first` to its next space holds a
+// letter or digit: a sign or a unit alone ("8" "€") belongs to the value
+// before it, not to a column of its own.
+bool WordAt(const std::u16string& t, size_t first) {
+  for (size_t i = first; i < t.size() && t[i] != u' '; ++i)
+    if (IsWordCharacter(t[i])) return true;
+  return false;
+}
+
+// The last word of the text before `end`.
+std::u16string_view LastWord(const std::u16string& t, size_t end) {
+  while (end > 0 && t[end - 1] == u' ') --end;
+  size_t first = end;
+  while (first > 0 && t[first - 1] != u' ') --first;
+  return std::u16string_view(t).substr(first, end - first);
+}
+
+// A heading's number before its title ("3.2", "1.", then a capital) is one
+// text, however its title is set.
+bool NumbersItsTitle(std::u16string_view number, const std::u16string& t, size_t first) {
+  if (number.empty() || number.front() < u'1' || number.front() > u'9') return false;
+  bool point = false;
+  for (const char16_t c : number) {
+    if (c == u'.') point = true;
+    else if (c < u'0' || c > u'9') return false;
+  }
+  return point && first < t.size() && ((t[first] >= u'A' && t[first] <= u'Z') || (t[first] >= 0x00C0 && t[first] <= 0x00DE));
+}
+
+RowSpans SpansOf(const CGRDXTextBlock& block) {
+  RowSpans row;
+  row.block = &block;
+  row.y = block.GetY();
+  row.size = block.LargestSize();
+  const CTextRunList& runs = block.Runs();
+  // Nearly every run but the first starts a gap.
+  row.gaps.reserve(runs.size());
+  float beforeSize = 0.0f;
+  std::u16string_view lastWord;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const CGRDXTextRun& run = *runs[k];
+    const float s = run.GetStart();
+    const float e = run.GetEnd();
+    if (IsBlankText(run.Text()) || !std::isfinite(s) || !std::isfinite(e)) continue;
+    const float size = run.GetFontSize();
+    if (!row.any) {
+      row.any = true;
+      row.first = s;
+      row.last = e;
+    } else if (s > row.last) {
+      const bool wide = FGt(s - row.last, FMax(size, beforeSize) * kWordGapSizes);
+      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord});
+    }
+    if (e > row.last) row.last = e;
+    beforeSize = size;
+    lastWord = LastWord(run.Text(), run.Text().size());
+    // The spaces inside the run, where their glyphs have places. One space
+    // is the word space of the run's own text, set as one item: only a
+    // longer stretch, as a table set in spaces has, may part columns.
+    const std::u16string& t = run.Text();
+    if (t.size() != run.GlyphEnds().size()) continue;
+    for (size_t i = 1; i < t.size(); ++i) {
+      if (t[i] != u' ' || t[i - 1] == u' ') continue;
+      size_t j = i;
+      while (j < t.size() && t[j] == u' ') ++j;
+      if (j == t.size()) break;
+      if (j - i < kSpacedColumnGap) {
+        i = j;
+        continue;
+      }
+      const float from = run.GetGlyphPosition(i);
+      const float to = run.GetGlyphPosition(j);
+      if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes))
+        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i)});
+      i = j;
+    }
+  }
+  std::sort(row.gaps.begin(), row.gaps.end(), [](const RowGap& a, const RowGap& b) { return a.start < b.start; });
+  return row;
+}
+
+// How a row meets the gap [start, end] of another: +1 an edge there (a wide
+// gap of its own overlapping it that starts or ends where it does), -1 text
+// across it or a gap out of line with it, 0 neither.
+int MeetGap(const RowSpans& row, float start, float end, std::u16string_view before) {
+  if (!row.any) return 0;
+  const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
+                                   [](const RowGap& g, float x) { return g.end <= x; });
+  bool open = false;
+  // A gap much wider than this one is another row's column, not an edge
+  // of this one: the words of a heading or a note over a table's columns.
+  const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
+  for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
+    open = true;
+    // The same word before the gap on both rows shows a repeated start
+    // ("Domaine de" ...), not where one column's texts end.
+    if (g->wide && g->end - g->start <= widest && g->before != before &&
+        (std::fabs(g->start - start) <= kEdgeReach || std::fabs(g->end - end) <= kEdgeReach))
+      return 1;
+  }
+  // A gap there but no edge in line with this one's (justified prose)
+  // speaks against a column as text across it does.
+  if (open) return -1;
+  return row.first < start && row.last > end ? -1 : 0;
+}
+
+// Whether the gap is one of its row's evenly widened word spaces.
+bool IsEvenWordSpace(const RowSpans& row, const RowGap& gap) {
+  const float width = gap.end - gap.start;
+  const float reach = width * kEvenSpaceShare;
+  int alike = 0;
+  for (const RowGap& other : row.gaps) {
+    if (&other == &gap || !other.wide || std::fabs(other.end - other.start - width) > reach) continue;
+    if (++alike >= kEvenSpaces) return true;
+  }
+  return false;
+}
 
 bool IsHorizontalBlock(const CGRDXTextBlock& block) {
   const CTextLineList& lines = block.Lines();
@@ -61,10 +238,18 @@ bool ShowsColumnAt(const CTextBlockList& blocks, float baseline, float gapStart,
 }
 
 bool ColumnAround(const CTextBlockList& blocks, const CGRDXTextBlock& row, float gapStart, float gapEnd) {
-  const float reach = row.LargestSize() * kNeighbourRowSizes;
-  for (const bool up : {true, false}) {
-    const float neighbour = NearestRow(blocks, row, up, reach);
-    if (neighbour != row.GetY() && ShowsColumnAt(blocks, neighbour, gapStart, gapEnd)) return true;
+  // With no row near enough to judge, the nearest rows a few lines away
+  // (a table's totals set apart below it) judge instead.
+  for (const float sizes : {kNeighbourRowSizes, kTableRowSizes}) {
+    const float reach = row.LargestSize() * sizes;
+    bool seen = false;
+    for (const bool up : {true, false}) {
+      const float neighbour = NearestRow(blocks, row, up, reach);
+      if (neighbour == row.GetY()) continue;
+      seen = true;
+      if (ShowsColumnAt(blocks, neighbour, gapStart, gapEnd)) return true;
+    }
+    if (seen) return false;
   }
   return false;
 }
@@ -83,5 +268,75 @@ void JoinValuesOutsideColumns(const CTextBlockList& blocks, CBlankStyleCache* bl
       else
         ++i;
     }
+  }
+}
+
+void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) {
+  struct ColumnCut {
+    const CGRDXTextBlock* block;
+    size_t run;
+    size_t unit;
+    float at;
+  };
+  std::vector<ColumnCut> cuts;
+  std::vector<RowSpans> rows;
+  for (const CTextBlockPtr& block : blocks) {
+    if (!block || block->Runs().empty() || block->Runs().front()->IsVertical()) continue;
+    RowSpans row = SpansOf(*block);
+    if (row.any) rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const RowSpans& a, const RowSpans& b) { return a.y < b.y; });
+  std::vector<size_t> around;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const RowSpans& row = rows[r];
+    // The rows of one table follow one another: the walk stops at a row
+    // further from the last one than the neighbour reach. The rows are
+    // the same for every gap of the row.
+    around.clear();
+    for (const int step : {-1, 1}) {
+      size_t k = r;
+      for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
+        if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
+        const size_t n = step < 0 ? k - 1 : k + 1;
+        const float reach = FMax(rows[k].size, rows[n].size) * kNeighbourRowSizes;
+        if (std::fabs(rows[n].y - rows[k].y) > reach) break;
+        k = n;
+        if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+      }
+    }
+    if (around.size() < static_cast<size_t>(kFewestColumnRows)) continue;
+    for (const RowGap& gap : row.gaps) {
+      if (!gap.wide || (gap.unit == 0 && gap.end - gap.start > row.size * kLooseJoinSizes)) continue;
+      int edges = 0;
+      int across = 0;
+      // The count stops once the rows left cannot change the outcome.
+      for (size_t i = 0; i < around.size(); ++i) {
+        const int meet = MeetGap(rows[around[i]], gap.start, gap.end, gap.before);
+        edges += meet > 0 ? 1 : 0;
+        across += meet < 0 ? 1 : 0;
+        const int left = static_cast<int>(around.size() - i - 1);
+        if (edges + left < kFewestColumnRows || edges + left < kColumnMajority * across) break;
+        if (edges >= kFewestColumnRows && edges >= kColumnMajority * (across + left)) break;
+      }
+      if (edges < kFewestColumnRows || edges < kColumnMajority * across || IsEvenWordSpace(row, gap)) continue;
+      const CTextRunList& runs = row.block->Runs();
+      const CGRDXTextRun& next = *runs[gap.next];
+      if (!WordAt(next.Text(), gap.unit) || NumbersItsTitle(gap.before, next.Text(), gap.unit)) continue;
+      if (InOneDrawnCell(rulings, next.GetBaseline() - next.GetFontSize(), next.GetBaseline(), row.first, gap.start,
+                         gap.end, row.last))
+        continue;
+      cuts.push_back(ColumnCut{row.block, gap.next, gap.unit, gap.end});
+    }
+  }
+  // The runs are cut once every row has been read as it was drawn; a cut
+  // inside a run splits it, the later cuts of a run first.
+  std::stable_sort(cuts.begin(), cuts.end(), [](const ColumnCut& a, const ColumnCut& b) {
+    return a.block != b.block ? std::less<const CGRDXTextBlock*>()(a.block, b.block)
+                              : a.run != b.run ? a.run > b.run : a.unit > b.unit;
+  });
+  for (const ColumnCut& cut : cuts) {
+    auto* block = const_cast<CGRDXTextBlock*>(cut.block);
+    if (cut.unit == 0) block->Runs()[cut.run]->SetStartsColumn();
+    else block->SplitRunAt(cut.run, cut.at);
   }
 }

@@ -4,6 +4,7 @@
 // (a heading's number, a page footer) from two values of a table.
 
 #include "3_analysis/CGRDXTextBlock.h"
+#include "3_analysis/text_rulings.h"
 
 class CBlankStyleCache;
 
@@ -12,3 +13,10 @@ class CBlankStyleCache;
 // few line heights, show no column at their gap: no texts on both sides of
 // it, and no text ending where the gap starts.
 void JoinValuesOutsideColumns(const CTextBlockList& blocks, CBlankStyleCache* blankStyles);
+
+// Before the lines are built: marks each run that starts a column of the
+// rows around it, where most of the nearby rows that reach that place show
+// a gap wider than a word space with a text edge (a start or an end) at the
+// same place. Such a run starts a line of its own however near it stands,
+// unless one drawn cell (a ruling each side, none between) holds both runs.
+void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings);

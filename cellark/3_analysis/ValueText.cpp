@@ -1,6 +1,7 @@
 #include "3_analysis/ValueText.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "3_analysis/CGRDXNumberFormat.h"
@@ -19,12 +20,21 @@ bool IsEdgeBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0; }
 bool IsMinus(char16_t c) { return c == u'-' || c == 0x2212; }
 bool IsRangeDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 
-std::u16string Trimmed(const std::u16string& text) {
+// The text without the blanks at its edges, as a view: the line's tests
+// ask after its growing last run at every join, and most answers need no
+// copy.
+std::u16string_view Trimmed(const std::u16string& text) {
   size_t first = 0;
   while (first < text.size() && IsEdgeBlank(text[first])) ++first;
   size_t end = text.size();
   while (end > first && IsEdgeBlank(text[end - 1])) --end;
-  return text.substr(first, end - first);
+  return std::u16string_view(text).substr(first, end - first);
+}
+
+// A bracket alone, of either kind given.
+bool IsLoneBracket(const std::u16string& text, char16_t round, char16_t square) {
+  const std::u16string_view t = Trimmed(text);
+  return t.size() == 1 && (t[0] == round || t[0] == square);
 }
 
 // Digit groups of one to four parted by one separator used throughout:
@@ -109,11 +119,12 @@ bool IsCodeText(const std::u16string& t) {
 }  // namespace
 
 bool IsValueText(const std::u16string& text) {
-  std::u16string t = Trimmed(text);
-  if (t.empty() || t.size() > kLongestValue) return false;
+  const std::u16string_view view = Trimmed(text);
+  if (view.empty() || view.size() > kLongestValue) return false;
   // A letter first makes none: the reader stops at it, and a date or a code
   // holds only digits, separators and brackets.
-  if (IsLatinLetter(t.front())) return false;
+  if (IsLatinLetter(view.front())) return false;
+  std::u16string t(view);
   if (IsSingleValue(t) || IsNoneMark(t) || IsCodeText(t)) return true;
   // Brackets, whole or one of a pair, belong to the value inside: "(12.0",
   // "14.5)", "(12.0–14.5)".
@@ -132,21 +143,15 @@ bool IsValueText(const std::u16string& text) {
 }
 
 bool IsNoteMark(const std::u16string& text) {
-  std::u16string t = Trimmed(text);
+  std::u16string_view t = Trimmed(text);
   if (t.size() < 2 || (t.front() != u'(' && t.front() != u'[')) return false;
   // The closing bracket may come as a run of its own: "(1" then ")".
   const char16_t close = t.front() == u'(' ? u')' : u']';
-  if (t.back() == close) t.pop_back();
+  if (t.back() == close) t.remove_suffix(1);
   if (t.size() < 2 || t.size() > kLongestNoteMark + 1) return false;
   return std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
 }
 
-bool IsOpeningBracket(const std::u16string& text) {
-  const std::u16string t = Trimmed(text);
-  return t.size() == 1 && (t[0] == u'(' || t[0] == u'[');
-}
+bool IsOpeningBracket(const std::u16string& text) { return IsLoneBracket(text, u'(', u'['); }
 
-bool IsClosingBracket(const std::u16string& text) {
-  const std::u16string t = Trimmed(text);
-  return t.size() == 1 && (t[0] == u')' || t[0] == u']');
-}
+bool IsClosingBracket(const std::u16string& text) { return IsLoneBracket(text, u')', u']'); }

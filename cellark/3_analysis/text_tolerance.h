@@ -21,6 +21,15 @@ inline bool FGe(float a, float b) { return FuzzyDifference(a, b) >= -static_cast
 inline float FMin(float a, float b) { return Val(FuzzyMin(CFuzzyFloat(a), CFuzzyFloat(b))); }
 inline float FMax(float a, float b) { return Val(FuzzyMax(CFuzzyFloat(a), CFuzzyFloat(b))); }
 
+// A gap between two texts wider than this, in sizes of the font, beyond the
+// spacing of the letters beside it, is a word gap. Measured over the
+// corpus's table PDFs against pdftotext's words: every pair of runs up to
+// 0.1 sizes apart it reads as one word, from 0.125 on as two (about 500
+// pairs between 0.125 and 0.2, the font's own space, were glued). Kerning
+// stays below it; letter-spaced capitals ("M A R", 0.17 sizes, with 0.09
+// between the others) are judged after their spacing is taken off.
+constexpr float kWordGapSizes = 0.12f;
+
 // Magnitudes below 0.01 are taken as 0.
 inline float Snap(float v) { return std::fabs(v) < 0.01f ? 0.0f : v; }
 

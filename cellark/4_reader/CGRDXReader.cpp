@@ -187,9 +187,14 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
     int region = -1;
     if (FindRegionOfText(run, region)) {
       pageRegions_[static_cast<size_t>(region)]->texts.push_back(CopyTextForRegion(text, *run));
-    } else if (!run->SplitAtValueGaps().empty()) {
+    } else if (CTextRunList parts = run->SplitAtValueGaps(); !parts.empty()) {
+      // The pieces share one style of their own, as the other splits'
+      // pieces do; the split is made once.
       run->OwnStyle();
-      for (const CTextRunPtr& part : run->SplitAtValueGaps()) textCollector_.AddRun(part);
+      for (const CTextRunPtr& part : parts) {
+        part->SetStyle(run->Style());
+        textCollector_.AddRun(part);
+      }
     } else if (!run->Text().empty() && run->HasWideSpacing()) {
       run->OwnStyle();
       for (const CTextRunPtr& part : run->SplitSpacedRun()) textCollector_.AddRun(part);

@@ -42,6 +42,9 @@ void CGRDXCompose::MarkWideBands(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr
       }
     }
   }
+  // Columns are read over the rows before any row's runs are joined; a
+  // header definition sets its own columns.
+  if (headerMode == 0) MarkColumnStarts(blocks, verticalRulings);
   for (const CTextBlockPtr& block : blocks) block->BuildLines(verticalRulings, headerMode != 0);
 }
 

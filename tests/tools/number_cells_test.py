@@ -36,8 +36,9 @@ openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 # values.
 CORPUS_LIMIT = 3
 # The spanning-header samples type "63 (18.5%)" and its like into one cell:
-# eight cells in each of the two samples.
-SAMPLES_LIMIT = 16
+# eight cells in each of the two samples; the column-shapes grid prints two
+# phone numbers set in double spaces, each one drawn cell.
+SAMPLES_LIMIT = 18
 # The samples' number cells, counted when the check was written.
 SAMPLES_NUMBERS = 212
 

@@ -189,6 +189,31 @@ for source in sys.argv[1:]:
 """
 
 
+class ColumnShapes(unittest.TestCase):
+    # column-shapes.pdf (bench/column_shapes_pdf.py): unruled columns set
+    # closer than the joins of a line's runs, and prose under them.
+    def setUp(self):
+        ws = convert("column-shapes").active
+        self.rows = [[v for v in row if v is not None] for row in values(ws)]
+        self.rows = [row for row in self.rows if row]
+
+    def test_each_printed_cell_is_a_cell(self):
+        self.assertEqual(self.rows[0], ["Value date", "Description"])
+        self.assertEqual(self.rows[1], ["01/11/2026", "CARD PAYMENT SHOP"])
+        self.assertEqual(self.rows[8], ["2nd", "Leeds United", 38, "3rd", 9.5])
+        self.assertEqual(self.rows[11:14], [["Student 1", 4.5, 3.5], ["Week 1", 2.5, 1.5], ["Q1", 7.5, 6.5]])
+
+    def test_prose_stays_whole(self):
+        self.assertEqual(self.rows[14:17], [["The 3rd season of the league ran from"],
+                                            ["August to May, with twenty clubs and"],
+                                            ["a final table settled on the 21st day."]])
+
+    def test_text_set_in_spaces_stays_in_its_drawn_cell(self):
+        cells = [[" ".join(str(v).split()) for v in row] for row in self.rows[17:]]
+        self.assertEqual(cells, [["Phone", "Amount", "Lot"], ["555 0123 4567", "10,000 (1)", "12 500"],
+                                 ["555 0199 2100", "8,250 (2)", "7 300"]])
+
+
 class MakeSamples(unittest.TestCase):
     def make(self, *names):
         self.folder = tempfile.TemporaryDirectory()

@@ -320,10 +320,28 @@ TEST(TextBlockRanges, NumbersColumnsApartAreNoDate) {
   block->BuildLines({}, false);
   EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"-1.7", "1.3", "6.8", "11.6", "11.2", "3.4"}));
 
-  CTextBlockPtr date = Block({MakeRun(u"2024.", 10, 100, 10, 6), MakeRun(u"1.", 60, 100, 10, 6),
-                              MakeRun(u"15", 100, 100, 10, 6)});
+  // A date's parts a word space apart (more than a join, less than two
+  // values' gap) are one date.
+  CTextBlockPtr date = Block({MakeRun(u"2024.", 10, 100, 10, 5), MakeRun(u"1.", 38, 100, 10, 5),
+                              MakeRun(u"15", 51, 100, 10, 5)});
   date->BuildLines({}, false);
   EXPECT_EQ(date->Lines().size(), 1u);
+}
+
+// A label ending in a digit and two values a column apart are three cells,
+// not a date over three runs; the same with a letter was always right.
+TEST(TextBlockRanges, LabelEndingInDigitBesideValuesIsNoDate) {
+  for (const std::u16string label : {u"Student 1", u"Q1", u"Week 1", u"Zone 1", u"Zone A"}) {
+    CTextBlockPtr block = Block({MakeRun(label, 10, 100, 10, 5), MakeRun(u"4.5", 110, 100, 10, 5),
+                                 MakeRun(u"3.5", 210, 100, 10, 5)});
+    block->BuildLines({}, false);
+    EXPECT_EQ(block->Lines().size(), 3u) << std::string(label.begin(), label.end());
+  }
+  // Far-apart parts of a dotted date are three values too.
+  CTextBlockPtr apart = Block({MakeRun(u"2024.", 10, 100, 10, 5), MakeRun(u"1.", 110, 100, 10, 5),
+                               MakeRun(u"15", 210, 100, 10, 5)});
+  apart->BuildLines({}, false);
+  EXPECT_EQ(apart->Lines().size(), 3u);
 }
 
 // A bracket drawn as a run of its own belongs to the value it touches, not
@@ -403,18 +421,148 @@ TEST(TextBlockLines, ValueAndWordsJoinWhereNoColumnStands) {
   }
   JoinValuesOutsideColumns(table, nullptr);
   EXPECT_EQ(LineTexts(*table[1]), (std::vector<std::string>{"12", "Alabama"}));
+
+  // A totals row a few lines below its table: the table's columns judge.
+  CTextBlockList totals;
+  for (int r = 0; r < 4; ++r) {
+    const float y = r < 3 ? 100 + 12.0f * r : 160;
+    totals.push_back(Block({MakeRun(r < 3 ? u"Alaska" : u"Total", 0, y, 10, 5), MakeRun(u"872", 40, y, 10, 5)}));
+    totals.back()->BuildLines({}, false);
+    totals.back()->MergeAdjacentLines();
+  }
+  JoinValuesOutsideColumns(totals, nullptr);
+  EXPECT_EQ(LineTexts(*totals[3]), (std::vector<std::string>{"Total", "872"}));
+}
+
+// Rows built as the composer builds them: columns read over the rows, then
+// lines, their joins and the rejoin of values and words.
+std::vector<std::vector<std::string>> ComposeRows(const std::vector<CTextRunList>& rows) {
+  CTextBlockList blocks;
+  for (const CTextRunList& runs : rows) blocks.push_back(Block(runs));
+  MarkColumnStarts(blocks, {});
+  for (const CTextBlockPtr& block : blocks) {
+    block->BuildLines({}, false);
+    block->JoinMarkedLines();
+  }
+  JoinValuesOutsideColumns(blocks, nullptr);
+  std::vector<std::vector<std::string>> out;
+  for (const CTextBlockPtr& block : blocks) out.push_back(LineTexts(*block));
+  return out;
+}
+
+// Two columns printed closer than the joins' distances, on every row, are
+// two columns, and the header over them splits with them; the same words
+// set as prose, their gaps nowhere in line, stay whole.
+TEST(TextBlockColumns, ColumnsCloserThanTheJoinsSplit) {
+  // A right-aligned date 1.5 points (0.15 sizes) before a left-aligned
+  // description, and one description a word gap from its date.
+  std::vector<CTextRunList> statement;
+  statement.push_back({MakeRun(u"Value", 10, 100, 10, 5), MakeRun(u"date", 38, 100, 10, 5),
+                       MakeRun(u"Description", 61.5f, 100, 10, 5)});
+  for (int r = 1; r <= 6; ++r) {
+    const float y = 100 + 12.0f * r;
+    const std::u16string date = u"0" + std::u16string(1, static_cast<char16_t>(u'0' + r)) + u"/11/2026";
+    statement.push_back({MakeRun(date, 10, y, 10, 5), MakeRun(u"CARD PAYMENT", 61.5f, y, 10, 5)});
+  }
+  const auto rows = ComposeRows(statement);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Value date", "Description"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"03/11/2026", "CARD PAYMENT"}));
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(rows[r].size(), 2u) << r;
+
+  // Prose: the same kind of gaps, nowhere in line from row to row.
+  std::vector<CTextRunList> prose;
+  for (int r = 0; r < 6; ++r) {
+    const float y = 100 + 12.0f * r;
+    const float cut = 40.0f + 13.0f * static_cast<float>(r);
+    prose.push_back({MakeRun(std::u16string(static_cast<size_t>(cut - 10) / 5, u'a'), 10, y, 10, 5),
+                     MakeRun(u"bbbbbbbb", cut + 2.5f, y, 10, 5)});
+  }
+  for (const auto& row : ComposeRows(prose)) EXPECT_EQ(row.size(), 1u) << row.front();
+}
+
+// Justified prose widens each line's word spaces alike; where one such
+// space lines up over most lines by chance, the lines stay whole. A gap
+// that stands out from its line's word spaces at the same place is a
+// column.
+TEST(TextBlockColumns, JustifiedSpacesInLineAreNoColumn) {
+  const float spaces[] = {2.6f, 5.4f, 3.5f, 2.7f, 3.0f, 2.8f, 4.0f};
+  const float shifts[] = {0.0f, -0.8f, 0.0f, 0.6f, -1.2f, 0.0f, 0.9f};
+  // Words before and after the space in line, so that no other spaces line up.
+  const int before[] = {4, 7, 5, 2, 7, 6, 4};
+  const int after[] = {3, 0, 5, 4, 0, 2, 6};
+  for (const float widen : {0.0f, 4.0f}) {
+    std::vector<CTextRunList> lines;
+    for (int r = 0; r < 7; ++r) {
+      const float y = 100 + 12.0f * static_cast<float>(r);
+      const float space = spaces[r];
+      // Lines 1 and 4 have their spaces elsewhere.
+      const bool inLine = r != 1 && r != 4;
+      const float at = 150.0f + shifts[r];
+      CTextRunList runs;
+      // Words of letters of their own on each line.
+      auto words = [&](float from, float to, int count, int letter) {
+        const float width = (to - from - space * static_cast<float>(count - 1)) / static_cast<float>(count);
+        for (int i = 0; i < count; ++i) {
+          const float x = from + (width + space) * static_cast<float>(i);
+          runs.push_back(MakeRun(std::u16string(5, static_cast<char16_t>(u'a' + (letter + i) % 26)), x, y, 10, width / 5));
+        }
+      };
+      const int letter = 7 * r;
+      if (inLine) {
+        words(10, at, before[r], letter);
+        words(at + space + widen, 300, after[r], letter);
+      } else {
+        words(10, 300, before[r], letter);
+      }
+      lines.push_back(runs);
+    }
+    const auto rows = ComposeRows(lines);
+    for (int r = 0; r < 7; ++r) {
+      const bool split = widen > 0 && r != 1 && r != 4;
+      EXPECT_EQ(rows[static_cast<size_t>(r)].size(), split ? 2u : 1u) << "line " << r << " widened " << widen;
+    }
+  }
+}
+
+// An ordinal is a value: a column of positions beside names and a column of
+// best places beside counts stay apart; in prose it reads on with its words.
+TEST(TextBlockColumns, OrdinalsAreValues) {
+  // Position, name 1.5 sizes after it, a count, a best place 0.8 sizes
+  // before a share.
+  const std::u16string names[] = {u"Arsenal", u"Leeds United", u"Hull"};
+  const std::u16string places[] = {u"1st", u"2nd", u"3rd"};
+  std::vector<CTextRunList> league;
+  for (int r = 0; r < 3; ++r) {
+    const float y = 100 + 12.0f * static_cast<float>(r);
+    league.push_back({MakeRun(places[r], 10, y, 10, 5), MakeRun(names[r], 40, y, 10, 5), MakeRun(u"38", 120, y, 10, 5),
+                      MakeRun(u"8th", 140, y, 10, 5), MakeRun(u"12.5", 163, y, 10, 5)});
+  }
+  const auto rows = ComposeRows(league);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2nd", "Leeds United", "38", "8th", "12.5"}));
+  // On a row of its own, with no column around, the best place and the
+  // share still part.
+  const auto alone = ComposeRows({{MakeRun(u"38", 120, 100, 10, 5), MakeRun(u"8th", 140, 100, 10, 5),
+                                   MakeRun(u"12.5", 163, 100, 10, 5)}});
+  EXPECT_EQ(alone[0], (std::vector<std::string>{"38", "8th", "12.5"}));
+  const auto prose = ComposeRows({{MakeRun(u"The", 10, 100, 10, 5), MakeRun(u"3rd", 28, 100, 10, 5),
+                                   MakeRun(u"season", 46, 100, 10, 5)}});
+  EXPECT_EQ(prose[0], (std::vector<std::string>{"The 3rd season"}));
 }
 
 // Dates and parenthesised numbers in full-width forms join over their runs
 // as the ASCII ones do; far apart, the runs would stay three lines.
 TEST(TextBlockRanges, FullWidthFormsJoinToo) {
-  const std::vector<std::vector<std::u16string>> cases = {
-      {u"\uFF12\uFF10\uFF12\uFF14.", u"\uFF11.", u"\uFF11\uFF15"},
-      {u"\uFF08", u"\uFF11,\uFF12\uFF13\uFF14", u"\uFF09"},
+  // A date's parts a word space apart, a bracketed number's far apart.
+  const struct {
+    std::vector<std::u16string> texts;
+    std::vector<float> starts;
+  } cases[] = {
+      {{u"\uFF12\uFF10\uFF12\uFF14.", u"\uFF11.", u"\uFF11\uFF15"}, {10, 43, 58}},
+      {{u"\uFF08", u"\uFF11,\uFF12\uFF13\uFF14", u"\uFF09"}, {10, 100, 200}},
   };
-  for (const auto& texts : cases) {
-    CTextBlockPtr block = Block({MakeRun(texts[0], 10, 100, 10, 6), MakeRun(texts[1], 100, 100, 10, 6),
-                                 MakeRun(texts[2], 200, 100, 10, 6)});
+  for (const auto& [texts, starts] : cases) {
+    CTextBlockPtr block = Block({MakeRun(texts[0], starts[0], 100, 10, 6), MakeRun(texts[1], starts[1], 100, 10, 6),
+                                 MakeRun(texts[2], starts[2], 100, 10, 6)});
     block->BuildLines({}, false);
     EXPECT_EQ(block->Lines().size(), 1u) << Narrow(texts[1]);
   }

@@ -87,6 +87,17 @@ TEST(TextCollector, RaisedOrdinalSuffixJoinsItsDigit) {
       for (const auto& run : group->Runs()) texts.push_back(Narrow(run->Text()));
     EXPECT_EQ(texts, c.runs) << Narrow(c.texts[0]);
   }
+  // The joined run keeps its characters' places: a later join reads where
+  // its last character stands ("15th" then "Octob" "er" in one cell).
+  for (const char16_t* digits : {u"15", u"15 "}) {
+    CGRDXTextCollector collector;
+    collector.AddRun(MakeRun(digits, 0, 100, 10, 6));
+    collector.AddRun(MakeRun(u"th", 12, 96, 7, 4));
+    collector.FlushRuns();
+    ASSERT_FALSE(collector.Groups().empty());
+    EXPECT_EQ(EndsOf(*collector.Groups().front()->Runs().front()), (std::vector<float>{6, 12, 16, 20}))
+        << Narrow(digits);
+  }
 }
 
 // The queue as first written, a vector whose front is erased: the groups

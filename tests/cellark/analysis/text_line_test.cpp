@@ -155,9 +155,9 @@ TEST(TextLine, RunsOfTwoFontsKeepTheSpaceBetweenThem) {
 
 TEST(TextLine, MergeAddsABlankOverThreePoints) {
   // Up to 3 points apart runs join without a blank while the gap is no
-  // wider than a word space (2 points at 10 points), digits as letters.
+  // wider than a word gap (1 point at 10 points), digits as letters.
   CGRDXTextLine a(MakeRun(u"12", 0, 100, 10, 5));
-  CGRDXTextLine b(MakeRun(u"34", 11.5f, 100, 10, 5));
+  CGRDXTextLine b(MakeRun(u"34", 10.8f, 100, 10, 5));
   a.Merge(b);
   EXPECT_EQ(a.Runs().size(), 2u);
   CGRDXTextLine wide(MakeRun(u"12", 0, 100, 10, 5));
@@ -227,8 +227,12 @@ TEST(TextLine, WordGapsKeepASpace) {
       {u"AALAEI,", u"BEHZAD", 2.4f, "AALAEI, BEHZAD"},  // after a comma
       {u"ab", u"cd", 1.0f, "abcd"},               // kerning, not a word gap
       {u"12", u"34", 2.8f, "12 34"},              // numbers a word space apart too
-      {u"12", u"34", 1.5f, "1234"},               // digits set closer than a word space
+      {u"12", u"34", 0.8f, "1234"},               // digits set closer than a word gap
+      {u"with", u"and", 1.5f, "with and"},        // a word gap narrower than the face's space
+      {u"with", u"and", 1.0f, "withand"},         // a tenth of the size: kerning
       {u"ab ", u"cd", 2.8f, "ab cd"},             // its edge space goes in Finish
+      {u"files\u201D", u"means", 2.5f, "files? means"},  // after a closing quote
+      {u"with", u"\u2018*.\u2019", 2.5f, "with ?*.?"},   // before an opening quote
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -251,7 +255,7 @@ TEST(TextLine, WordGapsKeepASpace) {
   };
   const Spaced spacedCases[] = {
       {5.0f, 2.8f, "a b cd"},  // wider than a fifth of the size
-      {5.0f, 1.5f, "a bcd"},   // kerning
+      {5.0f, 0.8f, "a bcd"},   // kerning
       {1.5f, 1.8f, "a b cd"},  // a narrow face's own space
   };
   for (const Spaced& k : spacedCases) {
@@ -270,6 +274,57 @@ TEST(TextLine, WordGapsKeepASpace) {
   cell.AddRun(second, false, kNoRulings);
   cell.Finish();
   EXPECT_EQ(Narrow(cell.GetText()), "Nombre Entidad");
+}
+
+// Runs joined on one line keep their characters where they are: a space
+// put into the text by a join has no place of its own, and the next run in
+// a ruled cell is not pushed off by the width of the whole line.
+TEST(TextLine, JoinAfterAddedSpaceKeepsItsPlace) {
+  CTextRunPtr day = MakeRun(u"23rd", 100, 100, 10, 5);
+  day->SetLeftMark(1);
+  CGRDXTextLine line(day);
+  // "23rd" ends at 120; a word gap, then one run a character.
+  line.AddRun(MakeRun(u"J", 122.5f, 100, 10, 5), false, kNoRulings);
+  line.AddRun(MakeRun(u"u", 127.5f, 100, 10, 5), false, kNoRulings);
+  line.AddRun(MakeRun(u"l", 132.5f, 100, 10, 5), false, kNoRulings);
+  CTextRunPtr y = MakeRun(u"y", 137.5f, 100, 10, 5);
+  y->SetRightMark(2);
+  line.AddRun(y, false, kNoRulings);
+  line.Finish();
+  EXPECT_EQ(Narrow(line.GetText()), "23rd July");
+}
+
+// Per-character runs of one word touch and stay one word; a per-character
+// line with a word gap takes one space there.
+TEST(TextLine, CharacterRunsJoinIntoWords) {
+  const std::u16string text = u"files";
+  CGRDXTextLine line(MakeRun(text.substr(0, 1), 0, 100, 10, 5));
+  for (size_t i = 1; i < text.size(); ++i)
+    line.AddRun(MakeRun(text.substr(i, 1), 5.0f * static_cast<float>(i) + 0.3f, 100, 10, 5), false, kNoRulings);
+  line.AddRun(MakeRun(u"means", line.GetEnd() + 1.6f, 100, 10, 5), false, kNoRulings);
+  line.Finish();
+  EXPECT_EQ(Narrow(line.GetText()), "files means");
+}
+
+// Capitals set a letter at a time with wide letter spacing stay whole
+// words: a gap is a word gap by what it holds beyond the spacing of the
+// letters beside it ("M" 1.45 before "A", "A" 0.78 before "R", at 8.6
+// points), while the gap between the words still takes a space.
+TEST(TextLine, LetterSpacedCapitalsStayWords) {
+  const float size = 8.6f;
+  const struct {
+    const char16_t* letter;
+    float start;
+    float width;
+  } letters[] = {{u"F", 261.35f, 4.63f}, {u"E", 266.15f, 5.11f}, {u"B", 270.95f, 5.58f},
+                 {u"M", 286.13f, 6.54f}, {u"A", 294.11f, 5.58f}, {u"R", 300.47f, 5.58f}};
+  CTextRunList runs;
+  for (const auto& l : letters) runs.push_back(MakeRun(l.letter, l.start, 100, size, l.width));
+  CGRDXTextLine line(runs.front());
+  for (size_t i = 1; i < runs.size(); ++i)
+    line.AddRun(runs[i], false, kNoRulings, i + 1 < runs.size() ? runs[i + 1].get() : nullptr);
+  line.Finish();
+  EXPECT_EQ(Narrow(line.GetText()), "FEB MAR");
 }
 
 TEST(TextLine, FinishTrimsARunHeldElsewhereOnlyInACopy) {
@@ -454,7 +509,7 @@ TEST(TextLine, ManyJoinedRunsStillFindALateSpace) {
   const struct {
     float gap;
     const char* tail;
-  } cases[] = {{1.8f, "c d e"}, {1.2f, "c de"}};
+  } cases[] = {{1.8f, "c d e"}, {0.8f, "c de"}};
   for (const auto& k : cases) {
     CGRDXTextLine line(MakeRun(u"a", 0, 100, 10, 5));
     for (int i = 1; i < kRuns; ++i) line.AddRun(MakeRun(u"a", 5.0f * i, 100, 10, 5), false, kNoRulings);
