@@ -77,7 +77,10 @@ TEST(Wrappers, FailingOrThrowingCallsBecomeLibraryError) {
       {"Pdf_FileEnd", [](DocContextTD* h) { CallPdfFileEnd(h); }},
   };
   for (const Case& c : cases) {
-    for (const std::string& failure : {std::string("fail call=") + c.call + " code=1000",
+    // A page the library refuses is that page's own matter (below); a
+    // refused handle fails the conversion like any other call.
+    const bool pageBegin = std::string(c.call) == "Pdf_PageBegin";
+    for (const std::string& failure : {std::string("fail call=") + c.call + (pageBegin ? " code=5001" : " code=1000"),
                                       std::string("throw call=") + c.call}) {
       Doc doc(failure + "\n" + page);
       EXPECT_EQ(CodeOf([&] { c.run(doc.handle); }), 2) << failure;
@@ -109,8 +112,13 @@ TEST(Wrappers, PageBeginOutOfMemoryAnswersFourWithoutThrowing) {
   EXPECT_EQ(CodeOf([&] { result = CallPdfPageBegin(doc.handle, 1, 0); }), 0);
   EXPECT_EQ(result, 4);
   EXPECT_EQ(CallPdfPageBegin(doc.handle, 1, 0), 0);
-  // A page beyond the count (6000) is a failure.
-  EXPECT_EQ(CodeOf([&] { CallPdfPageBegin(doc.handle, 2, 0); }), 2);
+  // Any other refusal concerns the page alone: a page beyond the count
+  // (6000), a damaged one, a value past its bound (1000).
+  EXPECT_EQ(CodeOf([&] { result = CallPdfPageBegin(doc.handle, 2, 0); }), 0);
+  EXPECT_EQ(result, kPageCutRefused);
+  Doc refused("fail call=Pdf_PageBegin code=1000 at=1\npage\n");
+  EXPECT_EQ(CodeOf([&] { result = CallPdfPageBegin(refused.handle, 1, 0); }), 0);
+  EXPECT_EQ(result, kPageCutRefused);
 }
 
 TEST(Wrappers, FileOpenRestrictionIsASuccessWithTheMask) {

@@ -300,7 +300,7 @@ TEST_F(PageReader, ExtraRotationTurnsPointsAsRotatePointDoes) {
 TEST_F(PageReader, FailuresMidPageStillEndThePage) {
   const char* scripts[] = {
       "page\npath segs=m,10,10;l,100,10\npath segs=m,10,50;l,100,50\nfail call=Pdf_GetContent code=1000 at=2\n",
-      "page\nfail call=Pdf_PageBegin code=1000\n",
+      "page\nfail call=Pdf_PageBegin code=5001\n",
       "page\nthrow call=Pdf_GetContent at=3\npath segs=m,10,10;l,100,10\npath segs=m,10,50;l,100,50\n",
   };
   for (const char* script : scripts) {
