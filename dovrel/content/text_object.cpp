@@ -23,6 +23,7 @@
 #include "content/string_operand.h"
 #include "content/content_context.h"
 #include "object/tokenizer.h"
+#include "state/content_budget.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
@@ -621,6 +622,9 @@ Status InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t*
       if (ended) return Status::kOk;
       continue;
     }
+    // A spent page bound ends the text object here, as it ends the content
+    // outside one at its next operator.
+    if (ContentBudgetSpent(content.budget)) return Status::kOk;
     const Status t = ReadContentToken(content, buffer, position, token);
     if (!Ok(t)) return t;
     if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return Status::kOk;

@@ -21,6 +21,7 @@
 #include "content/content_context.h"
 #include "object/decimal_text.h"
 #include "object/tokenizer.h"
+#include "state/content_budget.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 #include "text/text_bytes.h"
@@ -290,6 +291,8 @@ Status ShowTextArray(ContentContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     r = FinishTextRun(ctx, run, &finished);
     if (!Ok(r)) break;
     made += finished;
+    // The run that spent the page's items ends the array.
+    if (ContentBudgetSpent(ctx->doc.contentBudget)) break;
   }
   if (Ok(r)) {
     if (pendingNumber) {
