@@ -441,7 +441,8 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   // Texts a drawn cell holds were placed by its cuts at the rulings.
   const bool ruled = tail.LeftMark() != 0 || tail.RightMark() != 0 || next->LeftMark() != 0 || next->RightMark() != 0;
   const float gap = ns - tail.GetEnd();
-  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &spaceScanned_))
+  size_t scanned = spaceScanned_;
+  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &scanned))
     spaces = 1;
   NoteJoin(*next, gap);
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
@@ -449,8 +450,9 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   tail.Append(*next);
   // The join moved the end of the tail's last character: it and the one
   // after it are searched again.
-  if (glyphs > 0 && spaceScanned_ > glyphs - 1) spaceScanned_ = glyphs - 1;
-  spaceScanSize_ = tail.Text().size();
+  if (glyphs > 0 && scanned > glyphs - 1) scanned = glyphs - 1;
+  spaceScanned_ = static_cast<uint32_t>(scanned);
+  spaceScanSize_ = static_cast<uint32_t>(tail.Text().size());
 }
 
 void CGRDXTextLine::Finish() {
@@ -622,7 +624,7 @@ void CGRDXTextLine::TurnUpwardText() {
 int CGRDXTextLine::DetectKind() {
   if (runs_.empty()) kind_ = 0;
   else if (runs_.size() >= 2) kind_ = 1;
-  else kind_ = runs_.front()->Value().ParseNumberText();
+  else kind_ = static_cast<uint8_t>(runs_.front()->Value().ParseNumberText());
   return kind_;
 }
 

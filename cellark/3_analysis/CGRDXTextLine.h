@@ -128,16 +128,17 @@ class CGRDXTextLine final : public CGRDXMeta {
 
   using CharacterMap = std::map<CTextRunKey, CTextRunPtr>;
 
+  // Narrow fields together: a page of a large table holds a line for each
+  // of its million values.
   CTextRunList runs_;
-  uint8_t characterMode_ = 0;
   // Made for a line in character mode only: a large table holds a million
   // lines, each of one run.
   std::unique_ptr<CharacterMap> characters_;
   // The tail run AddRun last joined into, how far its text was searched for
-  // a space and its length then.
+  // a space and its length then (a run's text stays far below 2^32 units).
   CTextRunPtr spaceScan_;
-  size_t spaceScanned_ = 0;
-  size_t spaceScanSize_ = 0;
+  uint32_t spaceScanned_ = 0;
+  uint32_t spaceScanSize_ = 0;
   // The gap before the last run joined when it holds a character or two,
   // else below zero.
   float letterGap_ = -1.0f;
@@ -146,7 +147,8 @@ class CGRDXTextLine final : public CGRDXMeta {
   int ruleAbove_ = 0;
   int ruleBelow_ = 0;
   int index_ = 0;
-  int kind_ = 0;
+  uint8_t kind_ = 0;  // a number kind, 0 to 3
+  uint8_t characterMode_ = 0;
   uint8_t headerMode_ = 0;
   uint8_t joinedNumber_ = 0;
   uint8_t turned_ = 0;

@@ -205,20 +205,22 @@ class CGRDXTextRun final : public CGRDXMeta {
   CTextRunPtr MakePiece(size_t first, size_t last, float start, float pieceWidth,
                         CGlyphEndList ends) const;
 
-  int sequence_ = 0;
-  // style_ came from a style cache and is shared with runs of other items.
-  bool sharedStyle_ = false;
+  // Widest fields first, the narrow ones together: a page holds a run per
+  // value, a million on a page of a large table.
   CGRDXNumberFormat value_;
   std::shared_ptr<CGRDXTextStyle> style_;
   CGlyphEndList glyphEnds_;
+  CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
+  int sequence_ = 0;
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};
   int rotation_ = 0;
   int leftMark_ = 0;
   int rightMark_ = 0;
+  int index_ = 0;
+  // style_ came from a style cache and is shared with runs of other items.
+  bool sharedStyle_ = false;
   uint8_t startsColumn_ = 0;
   uint8_t cutAtSpaces_ = 0;
-  int index_ = 0;
-  CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
 };
 

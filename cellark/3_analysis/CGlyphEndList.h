@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -43,14 +44,15 @@ class CGlyphEndList {
     if (n > capacity_) MoveTo(n);
   }
   void push_back(float value) {
-    if (size_ == capacity_) MoveTo(std::max(capacity_ * 2, size_ + 1));
-    begin()[size_++] = value;
+    if (size_ == capacity_) MoveTo(std::max<size_t>(size_t{capacity_} * 2, size_t{size_} + 1));
+    begin()[size_] = value;
+    size_ += 1;
   }
   // Adds n ends the caller writes at once: the first of them.
   float* Extend(size_t n) {
     reserve(size_ + n);
     float* first = begin() + size_;
-    size_ += n;
+    size_ += static_cast<uint32_t>(n);
     return first;
   }
   // Shorter keeps the first n; longer adds zeros.
@@ -59,32 +61,32 @@ class CGlyphEndList {
       reserve(n);
       std::fill(begin() + size_, begin() + n, 0.0f);
     }
-    size_ = n;
+    size_ = static_cast<uint32_t>(n);
   }
   // Adds [first, last) at the end; the range may lie in this list.
   void Append(const float* first, const float* last) {
     const size_t n = static_cast<size_t>(last - first);
     if (size_ + n > capacity_) {
-      const size_t capacity = std::max(capacity_ * 2, size_ + n);
+      const size_t capacity = std::max(size_t{capacity_} * 2, size_ + n);
       std::unique_ptr<float[]> block(new float[capacity]);
       std::copy(begin(), end(), block.get());
       std::copy(first, last, block.get() + size_);  // before the old block goes
       heap_ = std::move(block);
-      capacity_ = capacity;
+      capacity_ = static_cast<uint32_t>(capacity);
     } else {
       std::copy(first, last, begin() + size_);
     }
-    size_ += n;
+    size_ += static_cast<uint32_t>(n);
   }
 
  private:
-  static constexpr size_t kInline = 8;
+  static constexpr uint32_t kInline = 8;
 
   void MoveTo(size_t capacity) {
     std::unique_ptr<float[]> block(new float[capacity]);
     std::copy(begin(), end(), block.get());
     heap_ = std::move(block);
-    capacity_ = capacity;
+    capacity_ = static_cast<uint32_t>(capacity);
   }
   void TakeFrom(CGlyphEndList& other) {
     size_ = other.size_;
@@ -100,8 +102,10 @@ class CGlyphEndList {
     other.capacity_ = kInline;
   }
 
+  // A run's ends number its characters, far below 2^32: the narrow counts
+  // keep a page's million runs 16 MB smaller.
   std::unique_ptr<float[]> heap_;
-  size_t size_ = 0;
-  size_t capacity_ = kInline;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
   float inline_[kInline];
 };
