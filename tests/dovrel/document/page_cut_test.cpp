@@ -168,42 +168,62 @@ TEST_F(PageCut, AContentStreamIsDecodedOnlyAsFarAsThePageMayRead) {
   EXPECT_TRUE(ended);
 }
 
-// A table of a quarter of a million values (rows of 100) is a real page:
-// the text-run bound lies above it, so every value is read and the page is
-// whole.
-TEST_F(PageCut, ALargeTableIsReadWhole) {
+// A ruled table's values are text runs of one text object, rows of 100.
+std::string TableDocument(int rows) {
   constexpr int kColumns = 100;
-  constexpr int kRows = 2500;
   testkit::PdfBuilder b;
   const testkit::Ref font = b.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   std::string row;
   for (int c = 0; c < kColumns; ++c) row += "(7) Tj 9 0 Td ";
-  std::string content = "BT /F1 1 Tf 10 5010 Td ";
-  content.reserve(content.size() + (row.size() + 12) * kRows + 3);
-  for (int r = 0; r < kRows; ++r) content += row + "-900 -2 Td\n";
+  std::string content = "BT /F1 1 Tf 10 " + std::to_string(2 * rows + 10) + " Td ";
+  content.reserve(content.size() + (row.size() + 12) * static_cast<size_t>(rows) + 3);
+  for (int r = 0; r < rows; ++r) content += row + "-900 -2 Td\n";
   content += "ET";
   testkit::PageSpec spec;
   spec.content = std::move(content);
   spec.resources = "<< /Font << /F1 " + font.R() + " >> >>";
-  spec.mediaBox = "[0 0 920 5020]";
+  spec.mediaBox = "[0 0 920 " + std::to_string(2 * rows + 20) + "]";
   testkit::AddDocument(b, {spec});
-  Open(b.Build(testkit::XrefTable));
+  return b.Build(testkit::XrefTable);
+}
 
+// Counts the page's text items and asks why it was cut.
+PageRead ReadTable(DocContextTD* handle, int most) {
+  PageRead read;
   int number = 1;
-  ASSERT_EQ(Pdf_PageBegin(Handle(), &number, 0), PDF_OK);
+  read.begun = Pdf_PageBegin(handle, &number, 0);
   ContentItemTD item{};
   int cursor = 0;
-  int texts = 0;
-  for (int i = 0; i < 2 * kColumns * kRows; ++i) {
-    if (Pdf_GetContent(Handle(), &item, &cursor) != PDF_OK) break;
+  for (int i = 0; i < most && read.begun == PDF_OK; ++i) {
+    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
     if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
-    texts += item.kind == CONTENT_TEXT;
+    read.texts += item.kind == CONTENT_TEXT;
   }
-  int cut = -1;
-  EXPECT_EQ(Pdf_GetPageCut(Handle(), &cut), PDF_OK);
-  Pdf_PageEnd(Handle());
-  EXPECT_EQ(cut, PAGE_CUT_NONE);
-  EXPECT_EQ(texts, kColumns * kRows);
+  EXPECT_EQ(Pdf_GetPageCut(handle, &read.cut), PDF_OK);
+  Pdf_PageEnd(handle);
+  return read;
+}
+
+// A table of more values than 400,000 (rows of 100) is a real page: no
+// bound of its text lies below the page's item bound, so every value is
+// read and the page is whole.
+TEST_F(PageCut, ALargeTableIsReadWhole) {
+  constexpr int kRows = 4100;
+  Open(TableDocument(kRows));
+  const PageRead table = ReadTable(Handle(), 2 * 100 * kRows);
+  EXPECT_EQ(table.cut, PAGE_CUT_NONE);
+  EXPECT_EQ(table.texts, 100 * kRows);
+}
+
+// The page's item bound ends a text object at the run that spends it, not
+// at the object's end, and names the page's bound as the cause.
+TEST_F(PageCut, TheItemBoundEndsATextObject) {
+  Open(TableDocument(30));
+  SetContentBudgetBounds(Handle(), {.items = 1000});
+  const PageRead table = ReadTable(Handle(), 10000);
+  EXPECT_EQ(table.cut, PAGE_CUT_PAGE_WORK);
+  EXPECT_GE(table.texts, 1000);
+  EXPECT_LE(table.texts, 1001);
 }
 
 // Past the memory the document's fonts may hold, a font not yet read is
