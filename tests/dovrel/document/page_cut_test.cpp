@@ -30,14 +30,15 @@ struct PageRead {
   int cut = -1;
 };
 
-// Begins the page, counts its items, asks why it was cut, ends it.
-PageRead ReadPage(DocContextTD* handle, int page) {
+// Begins the page, counts up to `most` of its items, asks why it was cut,
+// ends it.
+PageRead ReadPage(DocContextTD* handle, int page, int most = 10000) {
   PageRead read;
   int number = page;
   read.begun = Pdf_PageBegin(handle, &number, 0);
   ContentItemTD item{};
   int cursor = 0;
-  for (int i = 0; i < 10000 && read.begun == PDF_OK; ++i) {
+  for (int i = 0; i < most && read.begun == PDF_OK; ++i) {
     if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
     if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
     read.paths += item.kind == CONTENT_PATH;
@@ -187,30 +188,13 @@ std::string TableDocument(int rows) {
   return b.Build(testkit::XrefTable);
 }
 
-// Counts the page's text items and asks why it was cut.
-PageRead ReadTable(DocContextTD* handle, int most) {
-  PageRead read;
-  int number = 1;
-  read.begun = Pdf_PageBegin(handle, &number, 0);
-  ContentItemTD item{};
-  int cursor = 0;
-  for (int i = 0; i < most && read.begun == PDF_OK; ++i) {
-    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
-    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
-    read.texts += item.kind == CONTENT_TEXT;
-  }
-  EXPECT_EQ(Pdf_GetPageCut(handle, &read.cut), PDF_OK);
-  Pdf_PageEnd(handle);
-  return read;
-}
-
 // A table of more values than 400,000 (rows of 100) is a real page: no
 // bound of its text lies below the page's item bound, so every value is
 // read and the page is whole.
 TEST_F(PageCut, ALargeTableIsReadWhole) {
   constexpr int kRows = 4100;
   Open(TableDocument(kRows));
-  const PageRead table = ReadTable(Handle(), 2 * 100 * kRows);
+  const PageRead table = ReadPage(Handle(), 1, 2 * 100 * kRows);
   EXPECT_EQ(table.cut, PAGE_CUT_NONE);
   EXPECT_EQ(table.texts, 100 * kRows);
 }
@@ -220,7 +204,7 @@ TEST_F(PageCut, ALargeTableIsReadWhole) {
 TEST_F(PageCut, TheItemBoundEndsATextObject) {
   Open(TableDocument(30));
   SetContentBudgetBounds(Handle(), {.items = 1000});
-  const PageRead table = ReadTable(Handle(), 10000);
+  const PageRead table = ReadPage(Handle(), 1);
   EXPECT_EQ(table.cut, PAGE_CUT_PAGE_WORK);
   EXPECT_GE(table.texts, 1000);
   EXPECT_LE(table.texts, 1001);
