@@ -21,7 +21,7 @@ constexpr int64_t kPageItemBudget = 1000000;
 // spends it, so this bound, one above the items, is never what cuts shown
 // text: a ruled table of a million values is read up to its item bound.
 // It holds text hidden from view (runs that are no items) to the same
-// count. A run costs about 750 bytes through the whole conversion in
+// count. A run costs about 700 bytes through the whole conversion in
 // release: the ruled 10,000 x 100 table of one-point rows, cut by its item
 // bound at 989,890 values, peaks at 740 MB.
 constexpr int64_t kPageTextRunBudget = kPageItemBudget + 1;
