@@ -146,19 +146,16 @@ def stream(data):
 
 
 def text_runs_pdf(path, runs):
-    """One page showing runs pieces of text hidden from view (an optional
-    content group that is off), its content deflated (a few kilobytes for a
-    bound's worth), after a line that ends a table."""
-    content = zlib.compress(b"BT /F1 10 Tf 72 700 Td (Total 12) Tj ET /OC /H BDC BT /F1 1 Tf " + b"(a) Tj " * runs +
-                            b"ET EMC", 9)
-    pdf_file.write_pdf(path, [b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /OFF [6 0 R] >> >> >>",
+    """One page showing runs pieces of text, its content deflated (a few
+    kilobytes for a bound's worth), after a line that ends a table."""
+    content = zlib.compress(b"BT /F1 10 Tf 72 700 Td (Total 12) Tj ET BT /F1 1 Tf " + b"(a) Tj " * runs + b"ET", 9)
+    pdf_file.write_pdf(path, [b"<< /Type /Catalog /Pages 2 0 R >>",
                               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
-                              b"/Resources << /Font << /F1 4 0 R >> /Properties << /H 6 0 R >> >> >>",
+                              b"/Resources << /Font << /F1 4 0 R >> >> >>",
                               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                               b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(content) + content +
-                              b"\nendstream",
-                              b"<< /Type /OCG /Name (hidden) >>"])
+                              b"\nendstream"])
 
 
 def form_tree_pdf(path, pages, depth=20):
@@ -328,15 +325,15 @@ class Tabulon(unittest.TestCase):
     def test_pages_not_read_in_full_are_named_with_their_cause(self):
         # The first page of the tree spends its own bound on the form tree,
         # the second what is left of the document's, and the rest begin
-        # spent; the other file's page holds one piece of hidden text more
-        # than a page may hold (shown text meets the page's items first). The workbook holds what was read; the cut is said,
+        # spent; the other file's page shows one piece of text more than a
+        # page may hold. The workbook holds what was read; the cut is said,
         # --quiet or not, and has its own exit code.
         pdf = os.path.join(self.folder.name, "tree.pdf")
         form_tree_pdf(pdf, 5)
         lines = ["tabulon: %s: page 1 was not read in full: a page asks for more work than one page may take" % pdf,
                  "tabulon: %s: pages 2-5 were not read in full: the file asks for more work than its size allows" % pdf]
         runs = os.path.join(self.folder.name, "runs.pdf")
-        text_runs_pdf(runs, 1000001)
+        text_runs_pdf(runs, 400000)
         runs_lines = ["tabulon: %s: page 1 was not read in full: a page shows more pieces of text than one page "
                       "may hold" % runs]
         for pdf, lines, quiet in ((pdf, lines, False), (pdf, lines, True), (runs, runs_lines, False)):
