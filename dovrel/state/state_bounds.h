@@ -16,15 +16,13 @@ constexpr int64_t kPageFormBudget = 50000;
 constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
 constexpr int64_t kPageItemBudget = 1000000;
 // Text runs one page keeps: a page that shows more ends its text objects
-// with what it has, and its caller is told. Each run shown is one of the
-// page's items, and the item bound ends a text object at the run that
-// spends it, so this bound, one above the items, is never what cuts shown
-// text: a ruled table of a million values is read up to its item bound.
-// It holds text hidden from view (runs that are no items) to the same
-// count. A run costs about 700 bytes through the whole conversion in
-// release: the ruled 10,000 x 100 table of one-point rows, cut by its item
-// bound at 989,890 values, peaks at 740 MB.
-constexpr int64_t kPageTextRunBudget = kPageItemBudget + 1;
+// with what it has, and its caller is told. A run costs about 700 bytes
+// through the whole conversion in release (the ruled 10,000 x 100 table of
+// one-point rows peaks at 405 MB kept to 400,000 runs, at 740 MB kept to
+// the 989,890 its item bound leaves), so a page of a million values cannot be kept within
+// 512 MB; 400,000 keeps such a page near 400 MB, and lies ten times above
+// the corpus's largest page (37,213 items).
+constexpr int64_t kPageTextRunBudget = 400000;
 
 // The document's bounds: one page's budget, and as much again for each
 // 1,000 bytes of the file as the rates below allow. Measured over the whole

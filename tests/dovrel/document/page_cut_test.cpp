@@ -188,11 +188,11 @@ std::string TableDocument(int rows) {
   return b.Build(testkit::XrefTable);
 }
 
-// A table of more values than 400,000 (rows of 100) is a real page: no
-// bound of its text lies below the page's item bound, so every value is
-// read and the page is whole.
+// A table of a quarter of a million values (rows of 100) is a real page:
+// the text-run bound lies above it, so every value is read and the page is
+// whole.
 TEST_F(PageCut, ALargeTableIsReadWhole) {
-  constexpr int kRows = 4100;
+  constexpr int kRows = 2500;
   Open(TableDocument(kRows));
   const PageRead table = ReadPage(Handle(), 1, 2 * 100 * kRows);
   EXPECT_EQ(table.cut, PAGE_CUT_NONE);
