@@ -206,8 +206,20 @@ bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
   return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
 }
 
+// Whether two texts are two cells however near they stand: a value after
+// leader dots, or two numbers each grouped in thousands a word gap apart
+// ("1,204,550 1,213,080"), which no space continues.
+bool PartedAtAnyGap(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
+                    const std::u16string& rt) {
+  if (left.IsVertical() != right.IsVertical()) return false;
+  if (EndsWithLeader(lt)) return IsSideValue(rt);
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kWordGapSizes) && IsGroupedNumber(rt) && IsGroupedNumber(lt);
+}
+
 bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
                 const std::u16string& rt) {
+  if (PartedAtAnyGap(left, right, lt, rt)) return true;
   if (!BeyondWordSpace(left, right)) return false;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
@@ -558,7 +570,7 @@ const std::u16string& CGRDXTextLine::ClosedValueText(std::u16string& joined) con
 bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, const CGRDXTextRun* follower) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
-  if (!BeyondWordSpace(last, next)) return false;
+  if (!BeyondWordSpace(last, next)) return PartedAtAnyGap(last, next, last.Text(), next.Text());
   std::u16string joined;
   const std::u16string& lt = characterMode_ != 0 ? last.Text() : ClosedValueText(joined);
   if (follower != nullptr && IsOpeningBracket(next.Text()) && Touches(next, *follower))
@@ -569,7 +581,7 @@ bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, 
 bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
   const CGRDXTextRun& first = *next.runs_.front();
-  if (!BeyondWordSpace(*runs_.back(), first)) return false;
+  if (!BeyondWordSpace(*runs_.back(), first)) return PartedAtAnyGap(*runs_.back(), first, runs_.back()->Text(), first.Text());
   std::u16string joined;
   const std::u16string& lt = ClosedValueText(joined);
   if (IsOpeningBracket(first.Text())) {

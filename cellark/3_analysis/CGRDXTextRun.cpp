@@ -400,26 +400,43 @@ struct TextWord {
   size_t end;
 };
 
-// Whether the single space between two values parts them: not where the
+// Leader dots: three points or more and nothing else, leading the eye from
+// a row's label to its values.
+bool IsLeader(const std::u16string& t) { return t.find_first_not_of(u'.') == std::u16string::npos && EndsWithLeader(t); }
+
+// Whether the single space between two values parts them: after leader
+// dots, and between two numbers each grouped in thousands; not where the
 // right value could be a group of three digits of a number grouped by
 // spaces ("1 107"), nor at a bracket, which may hold the left value's share
 // ("63 (18.5%)").
-// Leader dots: three points or more and nothing else, leading the eye from
-// a row's label to its values.
-bool IsLeader(const std::u16string& t) {
-  constexpr size_t kFewestLeaderDots = 3;
-  return t.size() >= kFewestLeaderDots && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.'; });
-}
-
 bool SpaceParts(const std::u16string& left, const std::u16string& right) {
   constexpr size_t kGroupDigits = 3;
-  if (IsLeader(left)) return IsValueText(right);
+  if (EndsWithLeader(left)) return IsValueText(right);
+  if (IsGroupedNumber(left) && IsGroupedNumber(right)) return true;
   if (!IsValueText(left) || !IsValueText(right) || IsNoteMark(right)) return false;
   const auto digits = [](const std::u16string& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
   };
   if (digits(left) && left.size() <= kGroupDigits && digits(right) && right.size() == kGroupDigits) return false;
   return left.back() != u')' && right.front() != u'(';
+}
+
+// Whether a single space follows a word holding a comma and comes before
+// a digit, sign or bracket: the mark of two grouped numbers side by side,
+// looked for without reading the words.
+bool HasSpacedGroups(const std::u16string& t) {
+  bool comma = false;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (c == u',') {
+      comma = true;
+    } else if (c == kSpace) {
+      const char16_t n = t[i + 1];
+      if (comma && ((n >= u'0' && n <= u'9') || n == u'(' || n == u'-' || n == 0x2212 || n == u'+')) return true;
+      comma = false;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -430,7 +447,8 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   constexpr size_t kGapSpaces = 2;
   CTextRunList pieces;
   const std::u16string& t = Text();
-  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos)
+  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos &&
+      !HasSpacedGroups(t))
     return pieces;
   std::vector<TextWord> words;
   for (size_t i = 0; i < t.size();) {
@@ -448,8 +466,9 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   // spaces; prose keeps its spaces, and a value keeps its note mark.
   bool table = false;
   for (size_t k = 0; k + 1 < words.size() && !table; ++k)
-    table = (wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
-            IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
+    table = ((wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
+             IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1))) ||
+            (IsGroupedNumber(word(k)) && IsGroupedNumber(word(k + 1)));
   if (!table) return pieces;
   // A piece starts one character before its first character's end: the end
   // of the space before it may lie far left of it, where the page moved the

@@ -152,6 +152,45 @@ bool IsNoteMark(const std::u16string& text) {
   return std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
 }
 
+bool EndsWithLeader(const std::u16string& text) {
+  constexpr int kFewestLeaderDots = 3;
+  size_t i = text.size();
+  while (i > 0 && IsEdgeBlank(text[i - 1])) --i;
+  int dots = 0;
+  while (i > 0 && text[i - 1] == u'.' && dots < kFewestLeaderDots) {
+    ++dots;
+    --i;
+    // A spaced leader sets one space between its points.
+    if (i > 1 && text[i - 1] == u' ' && text[i - 2] == u'.') --i;
+  }
+  return dots >= kFewestLeaderDots;
+}
+
+bool IsGroupedNumber(const std::u16string& text) {
+  constexpr size_t kGroupDigits = 3;
+  const std::u16string_view t = Trimmed(text);
+  if (t.empty() || t.size() > kLongestValue) return false;
+  size_t i = 0;
+  const size_t n = t.size() - (t.back() == u')' || t.back() == u'%' ? 1 : 0);
+  if (t[0] == u'(' || t[0] == u'+' || IsMinus(t[0])) ++i;
+  size_t lead = 0;
+  while (i < n && IsDigit(t[i])) ++i, ++lead;
+  if (lead == 0 || lead > kGroupDigits) return false;
+  int groups = 0;
+  while (i < n && t[i] == u',') {
+    size_t digits = 0;
+    for (++i; i < n && IsDigit(t[i]); ++i) ++digits;
+    if (digits != kGroupDigits) return false;
+    ++groups;
+  }
+  if (i < n && t[i] == u'.') {
+    size_t digits = 0;
+    for (++i; i < n && IsDigit(t[i]); ++i) ++digits;
+    if (digits == 0) return false;
+  }
+  return groups > 0 && i == n;
+}
+
 bool IsOpeningBracket(const std::u16string& text) { return IsLoneBracket(text, u'(', u'['); }
 
 bool IsClosingBracket(const std::u16string& text) { return IsLoneBracket(text, u')', u']'); }

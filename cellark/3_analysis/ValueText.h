@@ -22,3 +22,13 @@ bool IsNoteMark(const std::u16string& text);
 // belongs to the value it touches.
 bool IsOpeningBracket(const std::u16string& text);
 bool IsClosingBracket(const std::u16string& text);
+
+// Leader dots at the end of a text ("Total ........", "Male. . . ."):
+// three points or more, single spaces between them allowed, leading the
+// eye from a row's label to its values. They end the label's cell.
+bool EndsWithLeader(const std::u16string& text);
+
+// A number grouped in thousands by commas, complete in itself
+// ("1,204,550", "-12,080.5", "(4,952.71)"): a space never continues it, so
+// two of them side by side are two values however near they stand.
+bool IsGroupedNumber(const std::u16string& text);

@@ -549,6 +549,27 @@ TEST(TextBlockColumns, OrdinalsAreValues) {
   EXPECT_EQ(prose[0], (std::vector<std::string>{"The 3rd season"}));
 }
 
+// Leader dots end their label's cell and a value after them starts its
+// own, however near; numbers grouped in thousands a space apart are a cell
+// each. Both as a table set in spaces draws them, a row to a run.
+TEST(TextBlockColumns, LeaderDotsAndGroupedNumbersEndCells) {
+  const struct {
+    const char16_t* row;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {u"0.99 ................ 1,360 1,440  1,520", {"0.99 ................", "1,360", "1,440", "1,520"}},
+      {u"1,204,550 1,213,080 1,220,410", {"1,204,550", "1,213,080", "1,220,410"}},
+      {u"Lot 7  Bay 3 and 1,204 550", {"Lot 7  Bay 3 and 1,204 550"}},
+  };
+  for (const auto& c : cases) {
+    TextItem item(c.row, 10, 100, 10, 5);
+    CTextRunList pieces = item.Load()->SplitAtValueGaps();
+    if (pieces.empty()) pieces.push_back(item.Load());
+    const auto rows = ComposeRows({pieces});
+    EXPECT_EQ(rows[0], c.cells) << Narrow(c.row);
+  }
+}
+
 // Dates and parenthesised numbers in full-width forms join over their runs
 // as the ASCII ones do; far apart, the runs would stay three lines.
 TEST(TextBlockRanges, FullWidthFormsJoinToo) {
