@@ -76,20 +76,6 @@ void CGRDXTextBlock::SplitRunAt(size_t k, float p) {
   runs_.insert(runs_.begin() + static_cast<long>(k) + 1, right);
 }
 
-namespace {
-
-// A run cut from the text before it at spaces ("12  500", a phone number
-// set in double spaces) joins it again where one drawn cell holds both:
-// the cell's rulings part its columns.
-bool RejoinsInCell(const CGRDXTextLine& line, const CGRDXTextRun& next, const CRulingList& rulings) {
-  if (!next.CutAtSpaces() || next.IsVertical() || line.Runs().empty()) return false;
-  const float base = next.GetBaseline();
-  return InOneDrawnCell(rulings, base - next.GetFontSize(), base, line.GetStart(), line.GetEnd(), next.GetStart(),
-                        next.GetEnd());
-}
-
-}  // namespace
-
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
   if (!runs_.empty() && !runs_.front()->IsVertical()) {
@@ -169,7 +155,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     const CGRDXTextRun* follower = r + 1 < runs_.size() ? runs_[r + 1].get() : nullptr;
     const bool forced = ((inDate || inParen) && !next->StartsColumn() &&
                          (headerMode || !line->StandsApartFrom(*next, true, follower))) ||
-                        RejoinsInCell(*line, *next, rulings);
+                        next->HeldInCell();
     if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode, follower) || forced)) {
       line->AddRun(next, headerMode, rulings, follower);
       if (inParen) line->SetJoinedNumber();
