@@ -108,50 +108,38 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
 // the blanks. Digits are no exception: two numbers set a few points apart
 // would otherwise read as one ("11.2" "3.4" as 11.23.4). Runs that touch or
 // overlap join as they are; wide characters use no word spaces.
-// `tracking`: the spacing of the letters beside the gap, taken off before
-// the gap is judged against the word gap; below zero, the texts stand in a
-// drawn cell whose cuts at its rulings placed them, and only a gap wider
-// than the font's own space counts. `leftScanned` carries the left run's
-// search for a space over calls (see CGRDXTextRun::WordSpace).
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, float tracking,
+// `tracking` answers the spacing of the letters beside the gap, taken off
+// before the gap is judged against the word gap; it is asked only for a
+// gap that could be one, as finding it reads the runs around. `ruled`: the
+// texts stand in a drawn cell whose cuts at its rulings placed them, and
+// only a gap wider than the font's own space counts. `leftScanned` carries
+// the left run's search for a space over calls (see
+// CGRDXTextRun::WordSpace).
+template <typename Tracking>
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, bool ruled, Tracking tracking,
                    size_t* leftScanned = nullptr) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
   if (!TakesWordSpace(lt.back()) || !TakesWordSpace(rt.front())) return false;
-  if (lt.back() == u' ' || rt.front() == u' ') return false;
+  if (lt.back() == u' ' || rt.front() == u' ' || !(gap > 0.0f)) return false;
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
-  if (tracking < 0.0f) return space > 0.0f && FGt(gap, space);
+  if (ruled) return space > 0.0f && FGt(gap, space);
   float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
   if (!std::isfinite(word) || !(word > 0.0f)) word = space;
   else if (space > 0.0f) word = std::min(word, space);
-  return word > 0.0f && FGt(gap - tracking, word);
+  // The spacing is never below zero: a gap no wider than a word gap stays
+  // one word whatever it is.
+  if (!(word > 0.0f) || !FGt(gap, word)) return false;
+  return FGt(gap - tracking(), word);
 }
+
+float NoTracking() { return 0.0f; }
 
 // Whether a run holds one or two characters: a word drawn a letter at a
 // time shows its letter spacing between such runs.
 bool IsLetterRun(const CGRDXTextRun& run) { return !run.Text().empty() && run.Text().size() <= 2; }
-
-// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
-// prints as a value of its own column. Edge spaces aside.
-bool IsOrdinalText(const std::u16string& text) {
-  constexpr size_t kSuffix = 2;
-  constexpr size_t kLongestNumber = 4;
-  const size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return false;
-  const size_t end = text.find_last_not_of(u' ') + 1;
-  if (end - first < kSuffix + 1 || end - first > kSuffix + kLongestNumber) return false;
-  for (size_t i = first; i < end - kSuffix; ++i)
-    if (text[i] < u'0' || text[i] > u'9') return false;
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  const std::u16string suffix{lower(text[end - 2]), lower(text[end - 1])};
-  return suffix == u"st" || suffix == u"nd" || suffix == u"rd" || suffix == u"th";
-}
-
-// A value for the side-by-side rule: what the value rule reads as one, or
-// an ordinal.
-bool IsSideValue(const std::u16string& t) { return IsValueText(t) || IsOrdinalText(t); }
 
 // Whether a text holds a letter or digit, not only signs and brackets.
 bool HasWordCharacter(const std::u16string& t) {
@@ -193,13 +181,8 @@ bool StartsWithCapital(const std::u16string& text) {
   return (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7);
 }
 
-// Two texts side by side on one baseline that are two values of a table
-// row rather than one text: two values more than a word space apart, or,
-// unless only values count, a value beside a word further apart than the
-// words of one text stand. The texts are read as given: a bracket alone
-// is read with the value it touches.
 // Whether the right run starts beyond a word space after the left's end:
-// nearer, nothing parts, and the texts need not be read.
+// nearer, only the texts that part at any gap part.
 bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
   if (left.IsVertical() != right.IsVertical()) return false;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
@@ -217,25 +200,37 @@ bool PartedAtAnyGap(const CGRDXTextRun& left, const CGRDXTextRun& right, const s
   return FGt(right.GetStart() - left.GetEnd(), size * kWordGapSizes) && IsGroupedNumber(rt) && IsGroupedNumber(lt);
 }
 
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
-                const std::u16string& rt) {
-  if (PartedAtAnyGap(left, right, lt, rt)) return true;
-  if (!BeyondWordSpace(left, right)) return false;
+// How two texts side by side stand: apart as two values, apart as a value
+// and a word, or as one text.
+enum class Parting { kNone, kValues, kValueAndWord };
+
+Parting PartingOf(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
+                  const std::u16string& rt) {
+  if (PartedAtAnyGap(left, right, lt, rt)) return Parting::kValues;
+  if (!BeyondWordSpace(left, right)) return Parting::kNone;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
   const bool ln = IsSideValue(lt);
   const bool rn = IsSideValue(rt);
-  if (ln && rn) return true;
-  if (numbersOnly || ln == rn || !FGt(gap, size * kMixedGapSizes)) return false;
+  if (ln && rn) return Parting::kValues;
+  if (ln == rn || !FGt(gap, size * kMixedGapSizes)) return Parting::kNone;
   // A heading's number before its title, set a tab apart, is one text:
   // "3.2   Social and Emotional Health".
-  if (ln && IsSectionNumber(lt) && StartsWithCapital(rt)) return false;
-  return HasWordCharacter(ln ? rt : lt);
+  if (ln && IsSectionNumber(lt) && StartsWithCapital(rt)) return Parting::kNone;
+  return HasWordCharacter(ln ? rt : lt) ? Parting::kValueAndWord : Parting::kNone;
 }
 
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly) {
-  return StandApart(left, right, numbersOnly, left.Text(), right.Text());
+// Two texts side by side on one baseline that are two values of a table
+// row rather than one text: two values more than a word space apart, or,
+// unless only values count, a value beside a word further apart than the
+// words of one text stand. The texts are read as given: a bracket alone
+// is read with the value it touches.
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
+                const std::u16string& rt) {
+  const Parting parting = PartingOf(left, right, lt, rt);
+  return parting == Parting::kValues || (!numbersOnly && parting == Parting::kValueAndWord);
 }
+
 
 // Whether the right run starts within a word space of the left's end.
 bool Touches(const CGRDXTextRun& left, const CGRDXTextRun& right) {
@@ -423,7 +418,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     // dropped with the blanks and is put back. Signs and letters of
     // alphabetic scripts take word spaces; ideographs do not.
     if (tail.Style() != nullptr && next->Style() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
-        LostWordSpace(tail, *next, ns - tail.GetEnd(), LetterSpacing(*next, follower)))
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), false, [&] { return LetterSpacing(*next, follower); }))
       next->Value().MutableText().insert(0, 1, u' ');
     NoteJoin(*next, ns - tail.GetEnd());
     runs_.push_back(next);
@@ -453,7 +448,8 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   // Texts a drawn cell holds were placed by its cuts at the rulings.
   const bool ruled = tail.LeftMark() != 0 || tail.RightMark() != 0 || next->LeftMark() != 0 || next->RightMark() != 0;
   const float gap = ns - tail.GetEnd();
-  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &spaceScanned_))
+  if (spaces == 0 &&
+      LostWordSpace(tail, *next, gap, ruled, [&] { return LetterSpacing(*next, follower); }, &spaceScanned_))
     spaces = 1;
   NoteJoin(*next, gap);
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
@@ -531,7 +527,7 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
     const bool ruled = last.RightMark() != 0 || first.LeftMark() != 0;
-    blankGap = LostWordSpace(last, first, gap, ruled ? -1.0f : 0.0f);
+    blankGap = LostWordSpace(last, first, gap, ruled, NoTracking);
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
@@ -597,7 +593,7 @@ bool CGRDXTextLine::PartsValueFromWord(const CGRDXTextLine& next) const {
     return false;
   const CGRDXTextRun& last = *runs_.back();
   const CGRDXTextRun& first = *next.runs_.front();
-  return StandApart(last, first, false) && !StandApart(last, first, true);
+  return PartingOf(last, first, last.Text(), first.Text()) == Parting::kValueAndWord;
 }
 
 bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {

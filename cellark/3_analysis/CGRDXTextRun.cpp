@@ -411,9 +411,9 @@ bool IsLeader(const std::u16string& t) { return t.find_first_not_of(u'.') == std
 // ("63 (18.5%)").
 bool SpaceParts(const std::u16string& left, const std::u16string& right) {
   constexpr size_t kGroupDigits = 3;
-  if (EndsWithLeader(left)) return IsValueText(right);
+  if (EndsWithLeader(left)) return IsSideValue(right);
   if (IsGroupedNumber(left) && IsGroupedNumber(right)) return true;
-  if (!IsValueText(left) || !IsValueText(right) || IsNoteMark(right)) return false;
+  if (!IsSideValue(left) || !IsSideValue(right) || IsNoteMark(right)) return false;
   const auto digits = [](const std::u16string& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
   };
@@ -466,8 +466,8 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   // spaces; prose keeps its spaces, and a value keeps its note mark.
   bool table = false;
   for (size_t k = 0; k + 1 < words.size() && !table; ++k)
-    table = ((wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
-             IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1))) ||
+    table = ((wide(k) || IsLeader(word(k))) && (IsSideValue(word(k)) || IsLeader(word(k))) &&
+             IsSideValue(word(k + 1)) && !IsNoteMark(word(k + 1))) ||
             (IsGroupedNumber(word(k)) && IsGroupedNumber(word(k + 1)));
   if (!table) return pieces;
   // A piece starts one character before its first character's end: the end
@@ -485,7 +485,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   size_t from = 0;
   for (size_t k = 0; k < words.size(); ++k) {
     const bool last = k + 1 == words.size();
-    const bool cut = last || (wide(k) ? !(IsValueText(word(k)) && IsNoteMark(word(k + 1)))
+    const bool cut = last || (wide(k) ? !(IsSideValue(word(k)) && IsNoteMark(word(k + 1)))
                                       : SpaceParts(word(k), word(k + 1)));
     if (!cut) continue;
     const size_t i = words[from].first;

@@ -194,3 +194,21 @@ bool IsGroupedNumber(const std::u16string& text) {
 bool IsOpeningBracket(const std::u16string& text) { return IsLoneBracket(text, u'(', u'['); }
 
 bool IsClosingBracket(const std::u16string& text) { return IsLoneBracket(text, u')', u']'); }
+
+bool IsOrdinalSuffix(char16_t first, char16_t second) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const char16_t a = lower(first);
+  const char16_t b = lower(second);
+  return (a == u's' && b == u't') || (a == u'n' && b == u'd') || (a == u'r' && b == u'd') || (a == u't' && b == u'h');
+}
+
+bool IsOrdinalText(const std::u16string& text) {
+  constexpr size_t kSuffix = 2;
+  constexpr size_t kLongestNumber = 4;
+  const std::u16string_view t = Trimmed(text);
+  if (t.size() < kSuffix + 1 || t.size() > kSuffix + kLongestNumber) return false;
+  if (!std::all_of(t.begin(), t.end() - kSuffix, IsDigit)) return false;
+  return IsOrdinalSuffix(t[t.size() - 2], t[t.size() - 1]);
+}
+
+bool IsSideValue(const std::u16string& text) { return IsValueText(text) || IsOrdinalText(text); }

@@ -32,3 +32,14 @@ bool EndsWithLeader(const std::u16string& text);
 // ("1,204,550", "-12,080.5", "(4,952.71)"): a space never continues it, so
 // two of them side by side are two values however near they stand.
 bool IsGroupedNumber(const std::u16string& text);
+
+// An ordinal's suffix, "st", "nd", "rd" or "th" in either case.
+bool IsOrdinalSuffix(char16_t first, char16_t second);
+
+// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
+// prints as a value of its own column. Edge spaces aside.
+bool IsOrdinalText(const std::u16string& text);
+
+// A value for the side-by-side rule, wherever texts of a row are parted:
+// what the value rule reads as one, or an ordinal.
+bool IsSideValue(const std::u16string& text);
