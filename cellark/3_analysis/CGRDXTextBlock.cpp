@@ -78,14 +78,16 @@ void CGRDXTextBlock::SplitRunAt(size_t k, float p) {
 
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
-  if (!runs_.empty() && !runs_.front()->IsVertical()) {
+  // Without vertical rulings (most pages of prose and many unruled tables)
+  // no ruling cuts a run and no cell edge is read.
+  if (!runs_.empty() && !runs_.front()->IsVertical() && !rulings.empty()) {
     // The map lives only here: its nodes come from one buffer that holds
     // a usual block's runs and rulings, and go with it at once.
     std::array<std::byte, 4096> buffer;
     std::pmr::monotonic_buffer_resource pool(buffer.data(), buffer.size());
     CellMap cells(&pool);
     SplitAtRulings(rulings, cells);
-    if (!rulings.empty()) MarkCellEdges(rulings, cells);
+    MarkCellEdges(rulings, cells);
   }
 
   if (!InStartOrder(runs_)) {
