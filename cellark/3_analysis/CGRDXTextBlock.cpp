@@ -11,10 +11,6 @@ namespace {
 
 bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
 
-// Beyond this gap, in sizes, two runs are two words or two values (the
-// widest word space of the usual faces is about a third of the size).
-constexpr float kDateGapSizes = 0.5f;
-
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
 
 // Whether the runs stand as a CTextStartMap would order them: it keeps the
@@ -127,7 +123,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
         bool gap = false;
         if (r > 0) {
           const CGRDXTextRun& before = *runs_[r - 1];
-          gap = FGt(run.GetStart() - before.GetEnd(), FMax(run.GetFontSize(), before.GetFontSize()) * kDateGapSizes);
+          gap = CGRDXTextLine::BeyondWordSpace(before, run);
         }
         for (size_t i = 0; i < t.size(); ++i)
           chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && run.RightMark() > 0, i == 0 && gap});

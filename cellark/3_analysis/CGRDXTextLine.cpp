@@ -181,19 +181,18 @@ bool StartsWithCapital(const std::u16string& text) {
   return (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7);
 }
 
-// Whether the right run starts beyond a word space after the left's end:
-// nearer, only the texts that part at any gap part.
-bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
-  if (left.IsVertical() != right.IsVertical()) return false;
-  const float size = FMax(left.GetFontSize(), right.GetFontSize());
-  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
-}
-
 // Whether two texts are two cells however near they stand: a value after
 // leader dots, or two numbers each grouped in thousands a word gap apart
 // ("1,204,550 1,213,080"), which no space continues.
 bool PartedAtAnyGap(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
                     const std::u16string& rt) {
+  // Leader dots end in a point and a grouped number in a digit, a bracket
+  // or a percent sign, blanks aside: most texts, words above all, are
+  // answered by their last character. The lines ask after every join.
+  if (lt.empty() || rt.empty()) return false;
+  const char16_t end = lt.back();
+  const bool blank = end == u' ' || end == u'\t' || end == 0x00A0;
+  if (!blank && end != u'.' && end != u')' && end != u'%' && !(end >= u'0' && end <= u'9')) return false;
   if (left.IsVertical() != right.IsVertical()) return false;
   if (EndsWithLeader(lt)) return IsSideValue(rt);
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
@@ -207,7 +206,8 @@ enum class Parting { kNone, kValues, kValueAndWord };
 Parting PartingOf(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
                   const std::u16string& rt) {
   if (PartedAtAnyGap(left, right, lt, rt)) return Parting::kValues;
-  if (!BeyondWordSpace(left, right)) return Parting::kNone;
+  // Nearer than a word space, only the texts that part at any gap part.
+  if (!CGRDXTextLine::BeyondWordSpace(left, right)) return Parting::kNone;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
   const bool ln = IsSideValue(lt);
@@ -248,6 +248,12 @@ const CGRDXTextRun* FirstShown(const CTextRunList& runs, size_t k) {
 }
 
 }  // namespace
+
+bool CGRDXTextLine::BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
+  if (left.IsVertical() != right.IsVertical()) return false;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
+}
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
   runs_.push_back(first);

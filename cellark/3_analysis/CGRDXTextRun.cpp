@@ -421,20 +421,22 @@ bool SpaceParts(const std::u16string& left, const std::u16string& right) {
   return left.back() != u')' && right.front() != u'(';
 }
 
-// Whether a single space follows a word holding a comma and comes before
-// a digit, sign or bracket: the mark of two grouped numbers side by side,
-// looked for without reading the words.
-bool HasSpacedGroups(const std::u16string& t) {
+// Whether the text may part at its spaces, in one pass over it: two
+// spaces in a row (a gap the page set as spaces, as a typewriter table
+// does; one space parts the words of a text), leader dots before a space,
+// or a space after a word holding a comma and before a digit, sign or
+// bracket (two grouped numbers side by side).
+bool MayPartAtSpaces(const std::u16string& t) {
   bool comma = false;
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
+  for (size_t i = 0; i < t.size(); ++i) {
     const char16_t c = t[i];
-    if (c == u',') {
-      comma = true;
-    } else if (c == kSpace) {
-      const char16_t n = t[i + 1];
-      if (comma && ((n >= u'0' && n <= u'9') || n == u'(' || n == u'-' || n == 0x2212 || n == u'+')) return true;
-      comma = false;
-    }
+    if (c == u',') comma = true;
+    if (c != kSpace) continue;
+    if (i >= 3 && t[i - 1] == u'.' && t[i - 2] == u'.' && t[i - 3] == u'.') return true;
+    const char16_t n = i + 1 < t.size() ? t[i + 1] : u'\0';
+    if (n == kSpace) return true;
+    if (comma && ((n >= u'0' && n <= u'9') || n == u'(' || n == u'-' || n == 0x2212 || n == u'+')) return true;
+    comma = false;
   }
   return false;
 }
@@ -447,9 +449,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   constexpr size_t kGapSpaces = 2;
   CTextRunList pieces;
   const std::u16string& t = Text();
-  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos &&
-      !HasSpacedGroups(t))
-    return pieces;
+  if (!MayPartAtSpaces(t)) return pieces;
   std::vector<TextWord> words;
   for (size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == kSpace) ++i;
