@@ -564,9 +564,9 @@ TEST(TextBlockColumns, LeaderDotsAndGroupedNumbersEndCells) {
   };
   for (const auto& c : cases) {
     TextItem item(c.row, 10, 100, 10, 5);
-    CTextRunList pieces = item.Load()->SplitAtValueGaps();
-    if (pieces.empty()) pieces.push_back(item.Load());
-    const auto rows = ComposeRows({pieces});
+    CTextRunList parts = item.Load()->SplitAtValueGaps();
+    if (parts.empty()) parts.push_back(item.Load());
+    const auto rows = ComposeRows({parts});
     EXPECT_EQ(rows[0], c.cells) << Narrow(c.row);
   }
 }
