@@ -33,6 +33,9 @@ std::u16string_view Trimmed(const std::u16string& text) {
 
 // A bracket alone, of either kind given.
 bool IsLoneBracket(const std::u16string& text, char16_t round, char16_t square) {
+  // It starts with the bracket or a blank: the lines ask after every join,
+  // and most texts are answered by their first character.
+  if (text.empty() || !(text[0] == round || text[0] == square || IsEdgeBlank(text[0]))) return false;
   const std::u16string_view t = Trimmed(text);
   return t.size() == 1 && (t[0] == round || t[0] == square);
 }
