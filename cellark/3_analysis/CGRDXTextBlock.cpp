@@ -11,10 +11,6 @@ namespace {
 
 bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
 
-// Beyond this gap, in sizes, two runs are two words or two values (the
-// widest word space of the usual faces is about a third of the size).
-constexpr float kDateGapSizes = 0.5f;
-
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
 
 // Whether the runs stand as a CTextStartMap would order them: it keeps the
@@ -76,30 +72,18 @@ void CGRDXTextBlock::SplitRunAt(size_t k, float p) {
   runs_.insert(runs_.begin() + static_cast<long>(k) + 1, right);
 }
 
-namespace {
-
-// A run cut from the text before it at spaces ("12  500", a phone number
-// set in double spaces) joins it again where one drawn cell holds both:
-// the cell's rulings part its columns.
-bool RejoinsInCell(const CGRDXTextLine& line, const CGRDXTextRun& next, const CRulingList& rulings) {
-  if (!next.CutAtSpaces() || next.IsVertical() || line.Runs().empty()) return false;
-  const float base = next.GetBaseline();
-  return InOneDrawnCell(rulings, base - next.GetFontSize(), base, line.GetStart(), line.GetEnd(), next.GetStart(),
-                        next.GetEnd());
-}
-
-}  // namespace
-
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
-  if (!runs_.empty() && !runs_.front()->IsVertical()) {
+  // Without vertical rulings (most pages of prose and many unruled tables)
+  // no ruling cuts a run and no cell edge is read.
+  if (!runs_.empty() && !runs_.front()->IsVertical() && !rulings.empty()) {
     // The map lives only here: its nodes come from one buffer that holds
     // a usual block's runs and rulings, and go with it at once.
     std::array<std::byte, 4096> buffer;
     std::pmr::monotonic_buffer_resource pool(buffer.data(), buffer.size());
     CellMap cells(&pool);
     SplitAtRulings(rulings, cells);
-    if (!rulings.empty()) MarkCellEdges(rulings, cells);
+    MarkCellEdges(rulings, cells);
   }
 
   if (!InStartOrder(runs_)) {
@@ -139,7 +123,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
         bool gap = false;
         if (r > 0) {
           const CGRDXTextRun& before = *runs_[r - 1];
-          gap = FGt(run.GetStart() - before.GetEnd(), FMax(run.GetFontSize(), before.GetFontSize()) * kDateGapSizes);
+          gap = CGRDXTextLine::BeyondWordSpace(before, run);
         }
         for (size_t i = 0; i < t.size(); ++i)
           chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && run.RightMark() > 0, i == 0 && gap});
@@ -169,7 +153,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     const CGRDXTextRun* follower = r + 1 < runs_.size() ? runs_[r + 1].get() : nullptr;
     const bool forced = ((inDate || inParen) && !next->StartsColumn() &&
                          (headerMode || !line->StandsApartFrom(*next, true, follower))) ||
-                        RejoinsInCell(*line, *next, rulings);
+                        next->HeldInCell();
     if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode, follower) || forced)) {
       line->AddRun(next, headerMode, rulings, follower);
       if (inParen) line->SetJoinedNumber();

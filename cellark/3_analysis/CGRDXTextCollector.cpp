@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "3_analysis/ValueText.h"
+
 
 namespace {
 
@@ -12,13 +14,6 @@ int VerticalField(const CGRDXTextRun& run) { return run.Style().get() ? run.Styl
 bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
   return FLt(std::fabs(a.X() - b.X()) - 1.0f, 0.0f) &&
          FLt(std::fabs(std::fabs(a.Y() - b.Y()) - a.GetWidth()) - 1.0f, 0.0f);
-}
-
-bool IsOrdinalSuffix(const std::u16string& t) {
-  if (t.size() != 2) return false;
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  const std::u16string s{lower(t[0]), lower(t[1])};
-  return s == u"st" || s == u"nd" || s == u"rd" || s == u"th";
 }
 
 // The suffix of an ordinal set raised after its digit ("3" then "rd" above
@@ -36,10 +31,10 @@ bool IsRaisedSuffixOf(const CGRDXTextRun& digit, const CGRDXTextRun& suffix) {
   const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
   bool ordinal = false;
   if (isDigit(d[last])) {
-    ordinal = IsOrdinalSuffix(t) || (t.size() == 1 && (IsOrdinalSuffix(t + u"t") || IsOrdinalSuffix(t + u"d") ||
-                                                        IsOrdinalSuffix(t + u"h")));
+    ordinal = (t.size() == 2 && IsOrdinalSuffix(t[0], t[1])) ||
+              (t.size() == 1 && (IsOrdinalSuffix(t[0], u't') || IsOrdinalSuffix(t[0], u'd') || IsOrdinalSuffix(t[0], u'h')));
   } else if (last > 0 && isDigit(d[last - 1]) && last + 1 == d.size() && t.size() == 1) {
-    ordinal = IsOrdinalSuffix(std::u16string{d[last], t[0]});
+    ordinal = IsOrdinalSuffix(d[last], t[0]);
   }
   if (!ordinal) return false;
   if (digit.IsVertical() || suffix.IsVertical() || digit.Rotation() != suffix.Rotation()) return false;

@@ -108,50 +108,38 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
 // the blanks. Digits are no exception: two numbers set a few points apart
 // would otherwise read as one ("11.2" "3.4" as 11.23.4). Runs that touch or
 // overlap join as they are; wide characters use no word spaces.
-// `tracking`: the spacing of the letters beside the gap, taken off before
-// the gap is judged against the word gap; below zero, the texts stand in a
-// drawn cell whose cuts at its rulings placed them, and only a gap wider
-// than the font's own space counts. `leftScanned` carries the left run's
-// search for a space over calls (see CGRDXTextRun::WordSpace).
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, float tracking,
+// `tracking` answers the spacing of the letters beside the gap, taken off
+// before the gap is judged against the word gap; it is asked only for a
+// gap that could be one, as finding it reads the runs around. `ruled`: the
+// texts stand in a drawn cell whose cuts at its rulings placed them, and
+// only a gap wider than the font's own space counts. `leftScanned` carries
+// the left run's search for a space over calls (see
+// CGRDXTextRun::WordSpace).
+template <typename Tracking>
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, bool ruled, Tracking tracking,
                    size_t* leftScanned = nullptr) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
   if (!TakesWordSpace(lt.back()) || !TakesWordSpace(rt.front())) return false;
-  if (lt.back() == u' ' || rt.front() == u' ') return false;
+  if (lt.back() == u' ' || rt.front() == u' ' || !(gap > 0.0f)) return false;
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
-  if (tracking < 0.0f) return space > 0.0f && FGt(gap, space);
+  if (ruled) return space > 0.0f && FGt(gap, space);
   float word = FMax(left.GetFontSize(), right.GetFontSize()) * kWordGapSizes;
   if (!std::isfinite(word) || !(word > 0.0f)) word = space;
   else if (space > 0.0f) word = std::min(word, space);
-  return word > 0.0f && FGt(gap - tracking, word);
+  // The spacing is never below zero: a gap no wider than a word gap stays
+  // one word whatever it is.
+  if (!(word > 0.0f) || !FGt(gap, word)) return false;
+  return FGt(gap - tracking(), word);
 }
+
+float NoTracking() { return 0.0f; }
 
 // Whether a run holds one or two characters: a word drawn a letter at a
 // time shows its letter spacing between such runs.
 bool IsLetterRun(const CGRDXTextRun& run) { return !run.Text().empty() && run.Text().size() <= 2; }
-
-// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
-// prints as a value of its own column. Edge spaces aside.
-bool IsOrdinalText(const std::u16string& text) {
-  constexpr size_t kSuffix = 2;
-  constexpr size_t kLongestNumber = 4;
-  const size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return false;
-  const size_t end = text.find_last_not_of(u' ') + 1;
-  if (end - first < kSuffix + 1 || end - first > kSuffix + kLongestNumber) return false;
-  for (size_t i = first; i < end - kSuffix; ++i)
-    if (text[i] < u'0' || text[i] > u'9') return false;
-  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  const std::u16string suffix{lower(text[end - 2]), lower(text[end - 1])};
-  return suffix == u"st" || suffix == u"nd" || suffix == u"rd" || suffix == u"th";
-}
-
-// A value for the side-by-side rule: what the value rule reads as one, or
-// an ordinal.
-bool IsSideValue(const std::u16string& t) { return IsValueText(t) || IsOrdinalText(t); }
 
 // Whether a text holds a letter or digit, not only signs and brackets.
 bool HasWordCharacter(const std::u16string& t) {
@@ -193,37 +181,56 @@ bool StartsWithCapital(const std::u16string& text) {
   return (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7);
 }
 
+// Whether two texts are two cells however near they stand: a value after
+// leader dots, or two numbers each grouped in thousands a word gap apart
+// ("1,204,550 1,213,080"), which no space continues.
+bool PartedAtAnyGap(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
+                    const std::u16string& rt) {
+  // Leader dots end in a point and a grouped number in a digit, a bracket
+  // or a percent sign, blanks aside: most texts, words above all, are
+  // answered by their last character. The lines ask after every join.
+  if (lt.empty() || rt.empty()) return false;
+  const char16_t end = lt.back();
+  const bool blank = end == u' ' || end == u'\t' || end == 0x00A0;
+  if (!blank && end != u'.' && end != u')' && end != u'%' && !(end >= u'0' && end <= u'9')) return false;
+  if (left.IsVertical() != right.IsVertical()) return false;
+  if (EndsWithLeader(lt)) return IsSideValue(rt);
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kWordGapSizes) && IsGroupedNumber(rt) && IsGroupedNumber(lt);
+}
+
+// How two texts side by side stand: apart as two values, apart as a value
+// and a word, or as one text.
+enum class Parting { kNone, kValues, kValueAndWord };
+
+Parting PartingOf(const CGRDXTextRun& left, const CGRDXTextRun& right, const std::u16string& lt,
+                  const std::u16string& rt) {
+  if (PartedAtAnyGap(left, right, lt, rt)) return Parting::kValues;
+  // Nearer than a word space, only the texts that part at any gap part.
+  if (!CGRDXTextLine::BeyondWordSpace(left, right)) return Parting::kNone;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  const float gap = right.GetStart() - left.GetEnd();
+  const bool ln = IsSideValue(lt);
+  const bool rn = IsSideValue(rt);
+  if (ln && rn) return Parting::kValues;
+  if (ln == rn || !FGt(gap, size * kMixedGapSizes)) return Parting::kNone;
+  // A heading's number before its title, set a tab apart, is one text:
+  // "3.2   Social and Emotional Health".
+  if (ln && IsSectionNumber(lt) && StartsWithCapital(rt)) return Parting::kNone;
+  return HasWordCharacter(ln ? rt : lt) ? Parting::kValueAndWord : Parting::kNone;
+}
+
 // Two texts side by side on one baseline that are two values of a table
 // row rather than one text: two values more than a word space apart, or,
 // unless only values count, a value beside a word further apart than the
 // words of one text stand. The texts are read as given: a bracket alone
 // is read with the value it touches.
-// Whether the right run starts beyond a word space after the left's end:
-// nearer, nothing parts, and the texts need not be read.
-bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
-  if (left.IsVertical() != right.IsVertical()) return false;
-  const float size = FMax(left.GetFontSize(), right.GetFontSize());
-  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
-}
-
 bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
                 const std::u16string& rt) {
-  if (!BeyondWordSpace(left, right)) return false;
-  const float size = FMax(left.GetFontSize(), right.GetFontSize());
-  const float gap = right.GetStart() - left.GetEnd();
-  const bool ln = IsSideValue(lt);
-  const bool rn = IsSideValue(rt);
-  if (ln && rn) return true;
-  if (numbersOnly || ln == rn || !FGt(gap, size * kMixedGapSizes)) return false;
-  // A heading's number before its title, set a tab apart, is one text:
-  // "3.2   Social and Emotional Health".
-  if (ln && IsSectionNumber(lt) && StartsWithCapital(rt)) return false;
-  return HasWordCharacter(ln ? rt : lt);
+  const Parting parting = PartingOf(left, right, lt, rt);
+  return parting == Parting::kValues || (!numbersOnly && parting == Parting::kValueAndWord);
 }
 
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly) {
-  return StandApart(left, right, numbersOnly, left.Text(), right.Text());
-}
 
 // Whether the right run starts within a word space of the left's end.
 bool Touches(const CGRDXTextRun& left, const CGRDXTextRun& right) {
@@ -241,6 +248,12 @@ const CGRDXTextRun* FirstShown(const CTextRunList& runs, size_t k) {
 }
 
 }  // namespace
+
+bool CGRDXTextLine::BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right) {
+  if (left.IsVertical() != right.IsVertical()) return false;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
+}
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
   runs_.push_back(first);
@@ -411,7 +424,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     // dropped with the blanks and is put back. Signs and letters of
     // alphabetic scripts take word spaces; ideographs do not.
     if (tail.Style() != nullptr && next->Style() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
-        LostWordSpace(tail, *next, ns - tail.GetEnd(), LetterSpacing(*next, follower)))
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), false, [&] { return LetterSpacing(*next, follower); }))
       next->Value().MutableText().insert(0, 1, u' ');
     NoteJoin(*next, ns - tail.GetEnd());
     runs_.push_back(next);
@@ -442,7 +455,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   const bool ruled = tail.LeftMark() != 0 || tail.RightMark() != 0 || next->LeftMark() != 0 || next->RightMark() != 0;
   const float gap = ns - tail.GetEnd();
   size_t scanned = spaceScanned_;
-  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled ? -1.0f : LetterSpacing(*next, follower), &scanned))
+  if (spaces == 0 && LostWordSpace(tail, *next, gap, ruled, [&] { return LetterSpacing(*next, follower); }, &scanned))
     spaces = 1;
   NoteJoin(*next, gap);
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
@@ -521,7 +534,7 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
     const bool ruled = last.RightMark() != 0 || first.LeftMark() != 0;
-    blankGap = LostWordSpace(last, first, gap, ruled ? -1.0f : 0.0f);
+    blankGap = LostWordSpace(last, first, gap, ruled, NoTracking);
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
@@ -560,7 +573,7 @@ const std::u16string& CGRDXTextLine::ClosedValueText(std::u16string& joined) con
 bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, const CGRDXTextRun* follower) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
-  if (!BeyondWordSpace(last, next)) return false;
+  if (!BeyondWordSpace(last, next)) return PartedAtAnyGap(last, next, last.Text(), next.Text());
   std::u16string joined;
   const std::u16string& lt = characterMode_ != 0 ? last.Text() : ClosedValueText(joined);
   if (follower != nullptr && IsOpeningBracket(next.Text()) && Touches(next, *follower))
@@ -571,7 +584,7 @@ bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, 
 bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
   const CGRDXTextRun& first = *next.runs_.front();
-  if (!BeyondWordSpace(*runs_.back(), first)) return false;
+  if (!BeyondWordSpace(*runs_.back(), first)) return PartedAtAnyGap(*runs_.back(), first, runs_.back()->Text(), first.Text());
   std::u16string joined;
   const std::u16string& lt = ClosedValueText(joined);
   if (IsOpeningBracket(first.Text())) {
@@ -587,7 +600,7 @@ bool CGRDXTextLine::PartsValueFromWord(const CGRDXTextLine& next) const {
     return false;
   const CGRDXTextRun& last = *runs_.back();
   const CGRDXTextRun& first = *next.runs_.front();
-  return StandApart(last, first, false) && !StandApart(last, first, true);
+  return PartingOf(last, first, last.Text(), first.Text()) == Parting::kValueAndWord;
 }
 
 bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {

@@ -51,6 +51,10 @@ class CGRDXTextLine final : public CGRDXMeta {
   void SetJoinedNumber() { joinedNumber_ = 1; }
   void SetIndex(int index) { index_ = index; }
 
+  // Whether the right run starts beyond a word space after the left's end,
+  // both written one way: the gap past which two texts are two words or two
+  // values, and which no date or bracketed number spans.
+  [[nodiscard]] static bool BeyondWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right);
   // Whether the next run may go on this line at all (cell marks).
   [[nodiscard]] bool MayContinue(const CGRDXTextRun& next) const;
   // Whether the next run is near enough to join; may set the joined-number

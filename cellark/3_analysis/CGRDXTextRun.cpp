@@ -400,26 +400,45 @@ struct TextWord {
   size_t end;
 };
 
-// Whether the single space between two values parts them: not where the
+// Leader dots: three points or more and nothing else, leading the eye from
+// a row's label to its values.
+bool IsLeader(const std::u16string& t) { return t.find_first_not_of(u'.') == std::u16string::npos && EndsWithLeader(t); }
+
+// Whether the single space between two values parts them: after leader
+// dots, and between two numbers each grouped in thousands; not where the
 // right value could be a group of three digits of a number grouped by
 // spaces ("1 107"), nor at a bracket, which may hold the left value's share
 // ("63 (18.5%)").
-// Leader dots: three points or more and nothing else, leading the eye from
-// a row's label to its values.
-bool IsLeader(const std::u16string& t) {
-  constexpr size_t kFewestLeaderDots = 3;
-  return t.size() >= kFewestLeaderDots && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.'; });
-}
-
 bool SpaceParts(const std::u16string& left, const std::u16string& right) {
   constexpr size_t kGroupDigits = 3;
-  if (IsLeader(left)) return IsValueText(right);
-  if (!IsValueText(left) || !IsValueText(right) || IsNoteMark(right)) return false;
+  if (EndsWithLeader(left)) return IsSideValue(right);
+  if (IsGroupedNumber(left) && IsGroupedNumber(right)) return true;
+  if (!IsSideValue(left) || !IsSideValue(right) || IsNoteMark(right)) return false;
   const auto digits = [](const std::u16string& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
   };
   if (digits(left) && left.size() <= kGroupDigits && digits(right) && right.size() == kGroupDigits) return false;
   return left.back() != u')' && right.front() != u'(';
+}
+
+// Whether the text may part at its spaces, in one pass over it: two
+// spaces in a row (a gap the page set as spaces, as a typewriter table
+// does; one space parts the words of a text), leader dots before a space,
+// or a space after a word holding a comma and before a digit, sign or
+// bracket (two grouped numbers side by side).
+bool MayPartAtSpaces(const std::u16string& t) {
+  bool comma = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (c == u',') comma = true;
+    if (c != kSpace) continue;
+    if (i >= 3 && t[i - 1] == u'.' && t[i - 2] == u'.' && t[i - 3] == u'.') return true;
+    const char16_t n = i + 1 < t.size() ? t[i + 1] : u'\0';
+    if (n == kSpace) return true;
+    if (comma && ((n >= u'0' && n <= u'9') || n == u'(' || n == u'-' || n == 0x2212 || n == u'+')) return true;
+    comma = false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -430,8 +449,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   constexpr size_t kGapSpaces = 2;
   CTextRunList pieces;
   const std::u16string& t = Text();
-  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos)
-    return pieces;
+  if (!MayPartAtSpaces(t)) return pieces;
   std::vector<TextWord> words;
   for (size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == kSpace) ++i;
@@ -448,8 +466,9 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   // spaces; prose keeps its spaces, and a value keeps its note mark.
   bool table = false;
   for (size_t k = 0; k + 1 < words.size() && !table; ++k)
-    table = (wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
-            IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
+    table = ((wide(k) || IsLeader(word(k))) && (IsSideValue(word(k)) || IsLeader(word(k))) &&
+             IsSideValue(word(k + 1)) && !IsNoteMark(word(k + 1))) ||
+            (IsGroupedNumber(word(k)) && IsGroupedNumber(word(k + 1)));
   if (!table) return pieces;
   // A piece starts one character before its first character's end: the end
   // of the space before it may lie far left of it, where the page moved the
@@ -466,7 +485,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   size_t from = 0;
   for (size_t k = 0; k < words.size(); ++k) {
     const bool last = k + 1 == words.size();
-    const bool cut = last || (wide(k) ? !(IsValueText(word(k)) && IsNoteMark(word(k + 1)))
+    const bool cut = last || (wide(k) ? !(IsSideValue(word(k)) && IsNoteMark(word(k + 1)))
                                       : SpaceParts(word(k), word(k + 1)));
     if (!cut) continue;
     const size_t i = words[from].first;

@@ -98,6 +98,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   // The run was cut from the text before it at a gap set in spaces, while
   // the page's rulings were not yet known.
   bool CutAtSpaces() const { return cutAtSpaces_ != 0; }
+  // The column rule found the cut at spaces inside one drawn cell: the run
+  // goes on the line of the text before it.
+  bool HeldInCell() const { return heldInCell_ != 0; }
+  void SetHeldInCell() { heldInCell_ = 1; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 
@@ -222,5 +226,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   bool sharedStyle_ = false;
   uint8_t startsColumn_ = 0;
   uint8_t cutAtSpaces_ = 0;
+  uint8_t heldInCell_ = 0;
 };
 

@@ -254,6 +254,22 @@ bool ColumnAround(const CTextBlockList& blocks, const CGRDXTextBlock& row, float
   return false;
 }
 
+// A run cut from the text before it at spaces as the page was read ("12
+// 500", a phone number set in double spaces) goes on with that text where
+// one drawn cell holds both: the cell's rulings part its columns.
+void HoldCutsInCells(const CGRDXTextBlock& block, const CRulingList& rulings) {
+  const CTextRunList& runs = block.Runs();
+  for (size_t k = 1; k < runs.size(); ++k) {
+    CGRDXTextRun& run = *runs[k];
+    if (!run.CutAtSpaces()) continue;
+    const CGRDXTextRun& before = *runs[k - 1];
+    const float base = run.GetBaseline();
+    if (InOneDrawnCell(rulings, base - run.GetFontSize(), base, before.GetStart(), before.GetEnd(), run.GetStart(),
+                       run.GetEnd()))
+      run.SetHeldInCell();
+  }
+}
+
 }  // namespace
 
 void JoinValuesOutsideColumns(const CTextBlockList& blocks, CBlankStyleCache* blankStyles) {
@@ -282,6 +298,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
   std::vector<RowSpans> rows;
   for (const CTextBlockPtr& block : blocks) {
     if (!block || block->Runs().empty() || block->Runs().front()->IsVertical()) continue;
+    if (!rulings.empty()) HoldCutsInCells(*block, rulings);
     RowSpans row = SpansOf(*block);
     if (row.any) rows.push_back(std::move(row));
   }

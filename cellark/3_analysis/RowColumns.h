@@ -14,9 +14,12 @@ class CBlankStyleCache;
 // it, and no text ending where the gap starts.
 void JoinValuesOutsideColumns(const CTextBlockList& blocks, CBlankStyleCache* blankStyles);
 
-// Before the lines are built: marks each run that starts a column of the
-// rows around it, where most of the nearby rows that reach that place show
-// a gap wider than a word space with a text edge (a start or an end) at the
-// same place. Such a run starts a line of its own however near it stands,
-// unless one drawn cell (a ruling each side, none between) holds both runs.
+// Before the lines are built, the one place that says where the page's
+// drawing parts a row: marks each run that starts a column of the rows
+// around it, where most of the nearby rows that reach that place show a gap
+// wider than a word space with a text edge (a start or an end) at the same
+// place. Such a run starts a line of its own however near it stands, unless
+// one drawn cell (a ruling each side, none between) holds both runs. A run
+// cut at spaces as the page was read that one drawn cell holds with the
+// text before it is marked to stay on that text's line.
 void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings);

@@ -33,6 +33,9 @@ std::u16string_view Trimmed(const std::u16string& text) {
 
 // A bracket alone, of either kind given.
 bool IsLoneBracket(const std::u16string& text, char16_t round, char16_t square) {
+  // It starts with the bracket or a blank: the lines ask after every join,
+  // and most texts are answered by their first character.
+  if (text.empty() || !(text[0] == round || text[0] == square || IsEdgeBlank(text[0]))) return false;
   const std::u16string_view t = Trimmed(text);
   return t.size() == 1 && (t[0] == round || t[0] == square);
 }
@@ -152,6 +155,63 @@ bool IsNoteMark(const std::u16string& text) {
   return std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
 }
 
+bool EndsWithLeader(const std::u16string& text) {
+  constexpr int kFewestLeaderDots = 3;
+  size_t i = text.size();
+  while (i > 0 && IsEdgeBlank(text[i - 1])) --i;
+  int dots = 0;
+  while (i > 0 && text[i - 1] == u'.' && dots < kFewestLeaderDots) {
+    ++dots;
+    --i;
+    // A spaced leader sets one space between its points.
+    if (i > 1 && text[i - 1] == u' ' && text[i - 2] == u'.') --i;
+  }
+  return dots >= kFewestLeaderDots;
+}
+
+bool IsGroupedNumber(const std::u16string& text) {
+  constexpr size_t kGroupDigits = 3;
+  const std::u16string_view t = Trimmed(text);
+  if (t.empty() || t.size() > kLongestValue) return false;
+  size_t i = 0;
+  const size_t n = t.size() - (t.back() == u')' || t.back() == u'%' ? 1 : 0);
+  if (t[0] == u'(' || t[0] == u'+' || IsMinus(t[0])) ++i;
+  size_t lead = 0;
+  while (i < n && IsDigit(t[i])) ++i, ++lead;
+  if (lead == 0 || lead > kGroupDigits) return false;
+  int groups = 0;
+  while (i < n && t[i] == u',') {
+    size_t digits = 0;
+    for (++i; i < n && IsDigit(t[i]); ++i) ++digits;
+    if (digits != kGroupDigits) return false;
+    ++groups;
+  }
+  if (i < n && t[i] == u'.') {
+    size_t digits = 0;
+    for (++i; i < n && IsDigit(t[i]); ++i) ++digits;
+    if (digits == 0) return false;
+  }
+  return groups > 0 && i == n;
+}
+
 bool IsOpeningBracket(const std::u16string& text) { return IsLoneBracket(text, u'(', u'['); }
 
 bool IsClosingBracket(const std::u16string& text) { return IsLoneBracket(text, u')', u']'); }
+
+bool IsOrdinalSuffix(char16_t first, char16_t second) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const char16_t a = lower(first);
+  const char16_t b = lower(second);
+  return (a == u's' && b == u't') || (a == u'n' && b == u'd') || (a == u'r' && b == u'd') || (a == u't' && b == u'h');
+}
+
+bool IsOrdinalText(const std::u16string& text) {
+  constexpr size_t kSuffix = 2;
+  constexpr size_t kLongestNumber = 4;
+  const std::u16string_view t = Trimmed(text);
+  if (t.size() < kSuffix + 1 || t.size() > kSuffix + kLongestNumber) return false;
+  if (!std::all_of(t.begin(), t.end() - kSuffix, IsDigit)) return false;
+  return IsOrdinalSuffix(t[t.size() - 2], t[t.size() - 1]);
+}
+
+bool IsSideValue(const std::u16string& text) { return IsValueText(text) || IsOrdinalText(text); }

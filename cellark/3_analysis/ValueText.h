@@ -22,3 +22,24 @@ bool IsNoteMark(const std::u16string& text);
 // belongs to the value it touches.
 bool IsOpeningBracket(const std::u16string& text);
 bool IsClosingBracket(const std::u16string& text);
+
+// Leader dots at the end of a text ("Total ........", "Male. . . ."):
+// three points or more, single spaces between them allowed, leading the
+// eye from a row's label to its values. They end the label's cell.
+bool EndsWithLeader(const std::u16string& text);
+
+// A number grouped in thousands by commas, complete in itself
+// ("1,204,550", "-12,080.5", "(4,952.71)"): a space never continues it, so
+// two of them side by side are two values however near they stand.
+bool IsGroupedNumber(const std::u16string& text);
+
+// An ordinal's suffix, "st", "nd", "rd" or "th" in either case.
+bool IsOrdinalSuffix(char16_t first, char16_t second);
+
+// An ordinal, "1st", "23rd", "8TH": a position or a rank, which a table
+// prints as a value of its own column. Edge spaces aside.
+bool IsOrdinalText(const std::u16string& text);
+
+// A value for the side-by-side rule, wherever texts of a row are parted:
+// what the value rule reads as one, or an ordinal.
+bool IsSideValue(const std::u16string& text);

@@ -436,12 +436,13 @@ TEST(TextBlockLines, ValueAndWordsJoinWhereNoColumnStands) {
 
 // Rows built as the composer builds them: columns read over the rows, then
 // lines, their joins and the rejoin of values and words.
-std::vector<std::vector<std::string>> ComposeRows(const std::vector<CTextRunList>& rows) {
+std::vector<std::vector<std::string>> ComposeRows(const std::vector<CTextRunList>& rows,
+                                                  const CRulingList& rulings = {}) {
   CTextBlockList blocks;
   for (const CTextRunList& runs : rows) blocks.push_back(Block(runs));
-  MarkColumnStarts(blocks, {});
+  MarkColumnStarts(blocks, rulings);
   for (const CTextBlockPtr& block : blocks) {
-    block->BuildLines({}, false);
+    block->BuildLines(rulings, false);
     block->JoinMarkedLines();
   }
   JoinValuesOutsideColumns(blocks, nullptr);
@@ -547,6 +548,43 @@ TEST(TextBlockColumns, OrdinalsAreValues) {
   const auto prose = ComposeRows({{MakeRun(u"The", 10, 100, 10, 5), MakeRun(u"3rd", 28, 100, 10, 5),
                                    MakeRun(u"season", 46, 100, 10, 5)}});
   EXPECT_EQ(prose[0], (std::vector<std::string>{"The 3rd season"}));
+}
+
+// Leader dots end their label's cell and a value after them starts its
+// own, however near; numbers grouped in thousands a space apart are a cell
+// each. Both as a table set in spaces draws them, a row to a run.
+TEST(TextBlockColumns, LeaderDotsAndGroupedNumbersEndCells) {
+  const struct {
+    const char16_t* row;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {u"0.99 ................ 1,360 1,440  1,520", {"0.99 ................", "1,360", "1,440", "1,520"}},
+      {u"1,204,550 1,213,080 1,220,410", {"1,204,550", "1,213,080", "1,220,410"}},
+      {u"Lot 7  Bay 3 and 1,204 550", {"Lot 7  Bay 3 and 1,204 550"}},
+  };
+  for (const auto& c : cases) {
+    TextItem item(c.row, 10, 100, 10, 5);
+    CTextRunList parts = item.Load()->SplitAtValueGaps();
+    if (parts.empty()) parts.push_back(item.Load());
+    const auto rows = ComposeRows({parts});
+    EXPECT_EQ(rows[0], c.cells) << Narrow(c.row);
+  }
+}
+
+// Text set in spaces is cut where no ruling closes it; inside one drawn
+// cell it stays one cell's text.
+TEST(TextBlockColumns, TextSetInSpacesStaysInItsDrawnCell) {
+  const auto row = [](float y) {
+    TextItem item(u"12  500", 10, y, 10, 5);
+    CTextRunList runs = item.Load()->SplitAtValueGaps();
+    runs.push_back(MakeRun(u"7.5", 110, y, 10, 5));
+    return runs;
+  };
+  // The lines join runs in place: each composition reads rows of its own.
+  const auto rows = [&] { return std::vector<CTextRunList>{row(100), row(112), row(124), row(136)}; };
+  const CRulingList grid{Ruling(5, 88, 140, 1), Ruling(100, 88, 140, 2), Ruling(150, 88, 140, 3)};
+  for (const auto& cells : ComposeRows(rows(), grid)) EXPECT_EQ(cells, (std::vector<std::string>{"12 500", "7.5"}));
+  for (const auto& cells : ComposeRows(rows())) EXPECT_EQ(cells, (std::vector<std::string>{"12", "500", "7.5"}));
 }
 
 // Dates and parenthesised numbers in full-width forms join over their runs

@@ -425,6 +425,13 @@ TEST(TextLine, ValuesSideBySideStayApart) {
       {u"56.7%", u"-1.2%", 4, false},    // a word space: one text
       {u"(405) 680-3701", u"2014/09/14", 5.7f, true},  // a telephone number and a date
       {u"-", u"2014/08/20", 6, true},    // a dash for no value
+      {u"0.99 ........", u"1,360", 5, true},  // leader dots end a cell, even a word space before a value
+      {u"Male. . . .", u"17.9", 1, true},
+      {u"0.99 ........", u"1,360", 8, true},  // nearer than a value beside words parts
+      {u"and so on...", u"The", 5, false},   // only a value parts after dots
+      {u"1,204,550", u"1,213,080", 4, true},  // grouped numbers each complete
+      {u"1,204,550", u"1,213,080", 1, false},  // within a word gap: the parts of one text
+      {u"1,204", u"550", 4, false},
   };
   for (const Case& c : cases) {
     const std::u16string left(c.left);

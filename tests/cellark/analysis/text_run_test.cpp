@@ -181,6 +181,14 @@ TEST(TextRun, RunOfValuesSetInSpacesSplitsIntoColumns) {
       {u"The year  2004 was dry", {}},
       {u"2  Quantifying the costs", {}},
       {u"800 880 960", {}},
+      // Numbers grouped in thousands a single space apart, each complete.
+      {u"1,204,550 1,213,080 1,220,410", {"1,204,550", "1,213,080", "1,220,410"}},
+      {u"(4,952.71) -1,204.5", {"(4,952.71)", "-1,204.5"}},
+      {u"1,204 550", {}},                 // the right one is no grouped number
+      {u"pages 1,204, 1,213 and 1,300", {}},  // prose
+      {u"Male........ 17.9  0.4", {"Male........", "17.9", "0.4"}},  // leader dots joined to the label
+      {u"1st  38 8th 12.5", {"1st", "38", "8th", "12.5"}},  // ordinals are values
+      {u"The 3rd  season", {}},
   };
   for (const Case& c : cases) {
     TextItem item(c.text, 0, 50, 10, 5);
