@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 #include "text/font_fields.h"
 #include "text/page_run.h"
@@ -49,8 +48,11 @@ GlyphSlotTD& FontDescriptionTD::Slot(size_t k) {
 }
 
 void WriteFontRow(const FontTD& font, FontTblDataTD* row) {
-  // Value-initialised, so the padding is zero.
-  new (row) FontTblDataTD();
+  // Copied from a blank row made once (static, so its padding is zero):
+  // value-initialising the row in place clears its 11 KB twice, the whole
+  // row and then the glyph slots.
+  static const FontTblDataTD kBlank{};
+  std::memcpy(static_cast<void*>(row), &kBlank, sizeof kBlank);
   if (font.description == nullptr) {
     CopyFixedField(row->baseFont, font.matchName);
     return;

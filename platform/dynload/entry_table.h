@@ -17,10 +17,15 @@
 // Defines `const Table* Name()`: the table of LIST's entries, filled from
 // the library soname on the first call (which later callers wait for);
 // nullptr when the library or one of the entries is missing.
-#define DYNLOAD_DEFINE_TABLE(Table, Name, soname, LIST)      \
+#define DYNLOAD_DEFINE_TABLE(Table, Name, soname, LIST) \
+  DYNLOAD_DEFINE_TABLE_OPENED_BY(Table, Name, soname, LIST, ::dynload::OpenLibrary)
+
+// As DYNLOAD_DEFINE_TABLE, the library opened by `open` (OpenLibrary or
+// OpenLibraryBoundWithin).
+#define DYNLOAD_DEFINE_TABLE_OPENED_BY(Table, Name, soname, LIST, open) \
   namespace {                                                \
   std::optional<Table> Fill##Name() {                        \
-    void* library = ::dynload::OpenLibrary(soname);          \
+    void* library = open(soname);                            \
     if (library == nullptr) return std::nullopt;             \
     Table table;                                             \
     bool found = true;                                       \
