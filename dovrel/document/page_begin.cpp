@@ -508,8 +508,11 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) try {
     ctx->page.replayLimit = recorded->second.second;
     return PDF_OK;
   }
-  ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
+  bool cut = false;
+  ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId, &cut);
   if (content == nullptr) return PDF_ERR_READ;
+  // A cell decoded only in part is never run as if whole: the page is cut.
+  if (cut) (void)ChargeContentBytes(ctx->doc.contentBudget, ContentBytesLeft(ctx->doc.contentBudget) + 1);
   return ToPdfResult(BeginPatternCell(ctx, patternId, content));
 } catch (...) {
   return CaughtExportResult();

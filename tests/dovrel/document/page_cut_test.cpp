@@ -30,8 +30,9 @@ struct PageRead {
   int cut = -1;
 };
 
-// Begins the page, counts its items, asks why it was cut, ends it.
-PageRead ReadPage(DocContextTD* handle, int page) {
+// Begins the page, counts its items, runs pattern cell `cell` (0: none),
+// asks why it was cut, ends it.
+PageRead ReadPage(DocContextTD* handle, int page, int cell = 0) {
   PageRead read;
   int number = page;
   read.begun = Pdf_PageBegin(handle, &number, 0);
@@ -42,6 +43,10 @@ PageRead ReadPage(DocContextTD* handle, int page) {
     if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
     read.paths += item.kind == CONTENT_PATH;
     read.texts += item.kind == CONTENT_TEXT;
+  }
+  if (cell > 0 && read.begun == PDF_OK) {
+    EXPECT_EQ(Pdf_PatternBegin(handle, cell), PDF_OK);
+    Pdf_PatternEnd(handle);
   }
   EXPECT_EQ(Pdf_GetPageCut(handle, &read.cut), PDF_OK);
   Pdf_PageEnd(handle);
@@ -143,29 +148,54 @@ TEST_F(PageCut, TheDocumentBoundCutsThePagesAfterIt) {
   EXPECT_EQ(paths[2] + paths[3], 0);
 }
 
-// Ten pages share one content stream that decodes to 250 MiB of white
-// space (through Flate, then RunLength). Each page may read 1 MiB of
-// content: each decodes no more than that, and each is named as cut.
+// Ten pages share one stream that decodes to 250 MiB of white space
+// (through Flate, then RunLength), as their content, as a form they draw or
+// as a pattern cell they fill with. Each page may read 1 MiB of content:
+// each decodes no more than that, and each is named as cut.
 TEST_F(PageCut, AContentStreamIsDecodedOnlyAsFarAsThePageMayRead) {
   constexpr int kPages = 10;
   std::string runs;
   for (int i = 0; i < 250 * 8192; ++i) runs += "\x81 ";  // 128 spaces each
-  testkit::PdfBuilder b;
-  const testkit::Ref bomb = b.Stream("<< >>", testkit::Deflate(runs + "\x80"),
-                                     {.filter = "[/FlateDecode /RunLengthDecode]"});
-  std::vector<testkit::PageSpec> specs(kPages);
-  for (testkit::PageSpec& spec : specs) spec.extra = "/Contents " + bomb.R();
-  testkit::AddDocument(b, specs);
-  Open(b.Build(testkit::XrefTable));
-  SetContentBudgetBounds(Handle(), {.contentBytes = 1 << 20});
-  const bool ended = testkit::EndsWithinCpuSeconds(5, [this] {
-    for (int page = 1; page <= kPages; ++page) {
-      const PageRead read = ReadPage(Handle(), page);
-      EXPECT_EQ(read.begun, PDF_OK) << page;
-      EXPECT_EQ(read.cut, PAGE_CUT_PAGE_WORK) << page;
+  const std::string encoded = testkit::Deflate(runs + "\x80");
+  const testkit::StreamOpts chain{.filter = "[/FlateDecode /RunLengthDecode]"};
+  struct Holder {
+    const char* name;
+    const char* dict;
+    const char* content;  // what draws it, or "" for the page's contents
+    const char* resource;
+  };
+  const Holder holders[] = {
+      {"contents", "<< >>", "", ""},
+      {"form", "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>", "/X0 Do", "/XObject << /X0 "},
+      {"pattern", "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 >>",
+       "/Pattern cs /P0 scn 0 0 50 50 re f", "/Pattern << /P0 "},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    testkit::PdfBuilder b;
+    const testkit::Ref bomb = b.Stream(holder.dict, encoded, chain);
+    std::vector<testkit::PageSpec> specs(kPages);
+    for (testkit::PageSpec& spec : specs) {
+      if (*holder.content == '\0') {
+        spec.extra = "/Contents " + bomb.R();
+      } else {
+        spec.content = holder.content;
+        spec.resources = std::string("<< ") + holder.resource + bomb.R() + " >> >>";
+      }
     }
-  });
-  EXPECT_TRUE(ended);
+    testkit::AddDocument(b, specs);
+    Open(b.Build(testkit::XrefTable));
+    SetContentBudgetBounds(Handle(), {.contentBytes = 1 << 20});
+    const int cell = std::string(holder.name) == "pattern" ? bomb.num : 0;
+    const bool ended = testkit::EndsWithinCpuSeconds(5, [this, cell] {
+      for (int page = 1; page <= kPages; ++page) {
+        const PageRead read = ReadPage(Handle(), page, cell);
+        EXPECT_EQ(read.begun, PDF_OK) << page;
+        EXPECT_EQ(read.cut, PAGE_CUT_PAGE_WORK) << page;
+      }
+    });
+    EXPECT_TRUE(ended);
+  }
 }
 
 // A table of a quarter of a million values (rows of 100) is a real page:
