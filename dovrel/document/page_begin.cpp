@@ -198,6 +198,10 @@ Status ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, cons
   }
   if (Ok(r)) r = ResolveFieldFonts(&reading);
   if (!Ok(r)) ctx->page.pageFields.clear();
+  // Fields' texts are read through the form's fonts: where one of them was
+  // read as Helvetica past the fonts' memory bound, a page listing fields
+  // is cut by it, as a page whose own fonts were.
+  if (ctx->interactive.acroForm.drFontsCut && !ctx->page.pageFields.empty()) ctx->page.fontsCut = true;
   return r == Status::kNoMemory ? r : Status::kOk;
 }
 

@@ -277,6 +277,45 @@ TEST_F(PageCut, FontsPastTheirMemoryBoundKeepTheirText) {
 // of the exported table included, stay within what the file's size allows
 // (once 12 KB a font, however many it named), while every string shown in
 // them, past the bound in Helvetica, stays on the page.
+// The same bound met by the form's own fonts (its DR), read at the open: a
+// page listing fields, whose texts are read through those fonts, is named
+// as cut; a page without fields is whole.
+TEST_F(PageCut, FormFontsPastTheirMemoryBoundCutThePagesOfTheirFields) {
+  testkit::PdfBuilder b;
+  std::string fonts;
+  for (int i = 1; i <= 2; ++i) {
+    const testkit::Ref font = b.Object("<< /Type /Font /Subtype /TrueType /BaseFont /Face" + std::to_string(i) +
+                                      " /FirstChar 65 /LastChar 66 /Widths [600 600] >>");
+    fonts += " /F" + std::to_string(i) + " " + font.R();
+  }
+  const testkit::Ref field =
+      b.Object("<< /FT /Tx /T (total) /V (42) /DA (/F2 12 Tf 0 g) /Type /Annot /Subtype /Widget /Rect [10 10 90 30] >>");
+  std::vector<testkit::PageSpec> specs(2);
+  specs[0].extra = "/Annots [" + field.R() + "]";
+  testkit::AddDocument(b, specs,
+                       {.catalogExtra = " /AcroForm << /Fields [" + field.R() + "] /DR << /Font <<" + fonts +
+                                        " >> >> /DA (/F2 12 Tf 0 g) >>"});
+  const std::string pdf = b.Build(testkit::XrefTable);
+  for (const int64_t bound : {int64_t{1}, kFontMemoryBaseBytes}) {
+    SCOPED_TRACE(bound);
+    OpenedDoc doc(pdf, OPENOPT_NAVIGATION);
+    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    SetFontMemoryBytes(doc.handle, bound);  // 1: the first form font passes it
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    std::vector<int> causes;
+    for (int page = 1; page <= 2; ++page) {
+      int number = page;
+      ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, PAGEOPT_WIDGETS), PDF_OK);
+      int cause = -1;
+      EXPECT_EQ(Pdf_GetPageCut(doc.handle, &cause), PDF_OK);
+      Pdf_PageEnd(doc.handle);
+      causes.push_back(cause);
+    }
+    const int fieldPage = bound == 1 ? PAGE_CUT_DOCUMENT_WORK : PAGE_CUT_NONE;
+    EXPECT_EQ(causes, (std::vector<int>{fieldPage, PAGE_CUT_NONE}));
+  }
+}
+
 TEST_F(PageCut, ManyFontsAreKeptWithinTheFileSize) {
   constexpr int kFonts = 16000;
   constexpr int kShownEvery = 8;
