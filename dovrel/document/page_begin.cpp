@@ -321,7 +321,8 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
   ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
-    MarkDecoratedText(&ctx->page);
+    const Status marked = MarkDecoratedText(&ctx->page);
+    if (!Ok(marked)) return marked;
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
       const Status sorted =
           SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
