@@ -373,6 +373,22 @@ class Tabulon(unittest.TestCase):
                     parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
                 self.assertIn("Total", parts)
 
+    def assertSecondOfThreePagesCut(self, result, pdf, why, kept, allocator_warns=False):
+        """Page 2 of three named as cut with why, the workbook written with
+        three sheets that hold kept. allocator_warns: a sanitizer's allocator
+        may warn of a failed block on lines of its own."""
+        self.assertEqual(result.returncode, 10, result.stderr)
+        lines = result.stderr.splitlines()
+        if allocator_warns:
+            lines = [line for line in lines if line.startswith("tabulon:")]
+        self.assertEqual(lines, ["tabulon: %s: page 2 was not read in full: %s" % (pdf, why)])
+        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+        with zipfile.ZipFile(self.out) as book:
+            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
+            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
+        self.assertEqual(len(sheets), 3)
+        self.assertIn(kept, parts)
+
     def test_a_page_that_runs_out_of_memory_is_named_and_the_others_kept(self):
         # The middle page's content is 200 MiB of white space, more than the
         # process may allocate: that page is named with why (not called
@@ -389,17 +405,8 @@ class Tabulon(unittest.TestCase):
                                  b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(large) + large +
                                  b"\nendstream",
                                  page % 4, page % 5, page % 4])
-        result = run_with_memory_limit([pdf, "-o", self.out])
-        self.assertEqual(result.returncode, 10, result.stderr)
-        # A sanitizer's allocator warns of the failed block on lines of its own.
-        self.assertEqual([line for line in result.stderr.splitlines() if line.startswith("tabulon:")],
-                         ["tabulon: %s: page 2 was not read in full: memory ran out" % pdf])
-        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
-        with zipfile.ZipFile(self.out) as book:
-            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
-            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
-        self.assertEqual(len(sheets), 3)
-        self.assertIn("42", parts)
+        self.assertSecondOfThreePagesCut(run_with_memory_limit([pdf, "-o", self.out]), pdf, "memory ran out", "42",
+                                         allocator_warns=True)
 
     def test_a_page_the_library_refuses_is_named_and_the_others_kept(self):
         # One page's contents are more values than the library reads as one
@@ -407,17 +414,8 @@ class Tabulon(unittest.TestCase):
         # around it are written.
         pdf = os.path.join(self.folder.name, "refused.pdf")
         many_pages_pdf(pdf, 3, refused=(2,))
-        result = run([pdf, "-o", self.out])
-        self.assertEqual(result.returncode, 10, result.stderr)
-        self.assertEqual(result.stderr.splitlines(),
-                         ["tabulon: %s: page 2 was not read in full: the page is damaged or holds a value larger "
-                          "than one value may be" % pdf])
-        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
-        with zipfile.ZipFile(self.out) as book:
-            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
-            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
-        self.assertEqual(len(sheets), 3)
-        self.assertIn("43", parts)
+        self.assertSecondOfThreePagesCut(run([pdf, "-o", self.out]), pdf,
+                                         "the page is damaged or holds a value larger than one value may be", "43")
 
     def test_version_is_the_projects(self):
         # The one the libraries, the package and the pkg-config files carry.
