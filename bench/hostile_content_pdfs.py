@@ -9,12 +9,16 @@ proportion to a count the file gives, to check that it does not:
   jbig2-redraw-striped.pdf     a JBIG2 image of unknown page height (so even
                                its size needs a decode) that decodes 16 million
                                pixels and then fails, drawn 200 times
+  form-bomb-distinct-16.pdf    a page drawing 16 forms, each with its own
+                               content of 255 MiB of white space through
+                               Flate, then RunLength
 
 Usage: hostile_content_pdfs.py OUT_DIR
 """
 import os
 import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hostile_font_pdfs import pdf, stream  # noqa: E402
@@ -81,12 +85,28 @@ def jbig2_redraw():
                 stream(content), image])
 
 
+def form_bombs(count=16):
+    """Catalog 1, Pages 2, Page 3, content 4, then the forms."""
+    cell = zlib.compress(b"\x81 " * ((255 << 20) // 128) + b"\x80", 9)
+    forms = [b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length %d"
+             b" /Filter [/FlateDecode /RunLengthDecode] >>\nstream\n" % len(cell) + cell + b"\nendstream"
+             for _ in range(count)]
+    names = b"".join(b" /X%d %d 0 R" % (i, 5 + i) for i in range(count))
+    content = b"".join(b"/X%d Do\n" % i for i in range(count))
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject <<" + names +
+                b" >> >> /Contents 4 0 R >>",
+                stream(content, deflate=False)] + forms)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, make in (("extgstate-shared-forms.pdf", extgstate_forms),
                        ("pattern-shared-forms.pdf", pattern_forms),
-                       ("jbig2-redraw-striped.pdf", jbig2_redraw)):
+                       ("jbig2-redraw-striped.pdf", jbig2_redraw),
+                       ("form-bomb-distinct-16.pdf", form_bombs)):
         with open(os.path.join(out, name), "wb") as f:
             f.write(make())
 

@@ -87,8 +87,7 @@ Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD
     out->position = 0;
     return Status::kOk;
   }
-  const int64_t room = std::max<int64_t>(ContentBytesLeft(budget) - pending, 0);
-  const auto most = static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
+  const int32_t most = ContentDecodeMost(budget, pending);
   PageContentTD& page = ctx->page;
   const uint64_t key = (uint64_t{static_cast<uint32_t>(ref.objectNumber)} << 32) |
                        static_cast<uint32_t>(ref.generation);

@@ -375,8 +375,10 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return Status::kSyntax;
   // A form drawn again reads its kept decoded content in place: held here,
-  // it outlives the cache entry should nested forms push it out.
+  // it outlives the cache entry should nested forms push it out. One decoded
+  // anew stops one byte past what the page may still read.
   std::shared_ptr<const std::vector<uint8_t>> kept;
+  owned.filters.mostOutput = ContentDecodeMost(ctx->doc.contentBudget);
   Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form, &ctx->file.formContents,
                                  &kept);
   if (!Ok(r)) return r;

@@ -1,5 +1,7 @@
 #include "content/resource_registry.h"
 
+#include <iterator>
+#include <map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -97,6 +99,17 @@ int32_t FindFontByName(const ContentContextTD* ctx, const std::string& name, int
   return best >= 0 ? best : last;
 }
 
+// A name a font was registered under besides its own: the registration on
+// the page, else on the highest page below it, else on the highest page.
+int32_t FindFontByOtherName(const ContentContextTD* ctx, const std::string& name, int32_t page) {
+  const auto named = ctx->text.otherFontNames.find(name);
+  if (named == ctx->text.otherFontNames.end() || named->second.empty()) return -1;
+  const std::map<int32_t, int32_t>& pages = named->second;
+  auto at = pages.upper_bound(page);
+  const int32_t index = at == pages.begin() ? pages.rbegin()->second : std::prev(at)->second;
+  return ValidIndex(ctx, index) ? index : -1;
+}
+
 }  // namespace
 
 Status FindFontResource(ContentContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
@@ -112,6 +125,7 @@ Status FindFontResource(ContentContextTD* ctx, const char* name, int32_t page, F
     if (candidate->flags != kFontOutOfPage || ctx->doc.currentPage > ctx->doc.pageCount) found = entry->second;
   }
   if (found < 0) found = FindFontByName(ctx, wanted, page);
+  if (found < 0) found = FindFontByOtherName(ctx, wanted, page);
   if (found < 0) {
     for (size_t i = 0; i < kStandardFontCount && i < ctx->text.fonts.size(); ++i) {
       const FontTD* standard = ctx->text.fonts[i];

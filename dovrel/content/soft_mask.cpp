@@ -105,6 +105,9 @@ Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValu
 
   const Status entries = ReadStreamDictEntries(ctx, *form, filters.get());
   if (!Ok(entries)) return entries;
+  // Decoded one byte past what may still be kept: more would be dropped.
+  const int64_t room = std::max<int64_t>(kMaxKeptGroupContent - list.keptContentBytes, 0);
+  filters->mostOutput = static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
   OwnedByteBuffer content;
   const Status r = ReadStreamValueData(ctx, *form, content.get(), filters.get(), &form.object());
   if (!Ok(r)) return r;

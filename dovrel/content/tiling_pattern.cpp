@@ -6,6 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "state/content_budget.h"
 #include "state/content_order.h"
 #include "content/page_resources.h"
 #include "content/content_context.h"
@@ -157,6 +158,7 @@ Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->extGState.blendModes.clear();
   to->extGState.blendModeCount = 0;
   to->matrix = from.matrix;
+  to->contentCut = from.contentCut;
   if (from.content->length <= 0 || from.content->data == nullptr) return Status::kOk;
   return AppendByteBuffer(to->content.get(), from.content->data, from.content->length);
 }
@@ -208,7 +210,12 @@ Status ReadPatternBody(ContentContextTD* ctx, const ResolvedValue& body, TilingP
     return stream;
   }
   if (!body->IsStream() || body->StreamPlace().keywordEnd < 0) return Status::kOk;
+  // Decoded no further than the page may still read: a cell that inflates
+  // past it is kept cut, and running it names the page's cut.
+  const int32_t most = ContentDecodeMost(ctx->doc.contentBudget);
+  filters.list.mostOutput = most;
   const Status r = ReadStreamValueData(ctx, *body, pattern->content.get(), &filters.list, &self);
+  pattern->contentCut = Ok(r) && pattern->content->length >= most;
   RewindByteBuffer(pattern->content.get(), 0);
   return r;
 }
@@ -274,8 +281,9 @@ const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_
   return FirstRecordOf(list, patternId);
 }
 
-ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId) {
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId, bool* cut) {
   TilingPatternTD* record = FirstRecordOf(list, patternId);
+  if (cut != nullptr) *cut = record != nullptr && record->contentCut;
   return record != nullptr ? record->content.get() : nullptr;
 }
 

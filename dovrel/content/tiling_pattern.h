@@ -39,6 +39,7 @@ struct TilingPatternTD {
   ExtGStateTD extGState;     // all zero until read
   MatrixTD matrix;           // identity until read
   OwnedByteBuffer content;   // the cell's content, decoded; empty for a shading pattern
+  bool contentCut = false;   // content ends where the page that read it had to stop
 
   TilingPatternTD();
   TilingPatternTD(const TilingPatternTD&) = delete;
@@ -78,7 +79,9 @@ const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_
 
 // The decoded cell content of the first record of that pattern; null when
 // none is recorded.
-ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId);
+// *cut (may be null): whether the content ends early, decoded no further
+// than the page that read it could take.
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId, bool* cut = nullptr);
 
 // The record's values as the colour-space export hands them out.
 PatternHeadTD PatternHead(const TilingPatternTD& pattern);

@@ -26,6 +26,7 @@
 #include "graphics/image_types.h"
 #include "interactive/appearance_items.h"
 #include "interactive/appearance_stream.h"
+#include "interactive/interactive_bounds.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
 #include "object/filter_reader.h"
@@ -301,6 +302,10 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
   if (!dict.IsStream() || !hasLength || !decodable || !form) return Status::kOk;
   if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return Status::kOk;
 
+  // Decoded one byte past what the appearances may still decode: a longer
+  // one spends their bound without costing more.
+  const int64_t room = std::max<int64_t>(kAppearanceDecodedBudget - ctx->interactive.appearanceBudget.decodedBytes, 0);
+  filters->mostOutput = static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
   OwnedByteBuffer data;
   r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
   if (!Ok(r)) return r;

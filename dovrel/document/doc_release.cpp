@@ -80,6 +80,7 @@ void ReleaseDocumentData(DocContextTD* ctx) {
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();
   ctx->text.fontResources.clear();
+  ctx->text.otherFontNames.clear();
   ctx->text.fontStreams = FontStreamCacheTD{};
   ctx->text.fontMemory.held = 0;
   ctx->text.currentResourceName.clear();

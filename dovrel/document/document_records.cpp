@@ -44,8 +44,8 @@ Status ConvertFileNameService(FileContextTD* file, const std::string& name, Byte
   return ConvertFileNameToUtf16(DocumentOf(file), name, out);
 }
 
-Status ReadFontsService(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within) {
-  return ReadFontResourceValue(FontReadOf(DocumentOf(file)), fonts, within);
+Status ReadFontsService(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within, int32_t* standIns) {
+  return ReadFontResourceValue(FontReadOf(DocumentOf(file)), fonts, within, standIns);
 }
 
 Status ReadContentTokenService(FileContextTD* file, ByteBufferTD* buffer, int32_t* position, std::string& token) {

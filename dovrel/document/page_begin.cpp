@@ -198,6 +198,10 @@ Status ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, cons
   }
   if (Ok(r)) r = ResolveFieldFonts(&reading);
   if (!Ok(r)) ctx->page.pageFields.clear();
+  // Fields' texts are read through the form's fonts: where one of them was
+  // read as Helvetica past the fonts' memory bound, a page listing fields
+  // is cut by it, as a page whose own fonts were.
+  if (ctx->interactive.acroForm.drFontsCut && !ctx->page.pageFields.empty()) ctx->page.fontsCut = true;
   return r == Status::kNoMemory ? r : Status::kOk;
 }
 
@@ -317,7 +321,8 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
   ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
-    MarkDecoratedText(&ctx->page);
+    const Status marked = MarkDecoratedText(&ctx->page);
+    if (!Ok(marked)) return marked;
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
       const Status sorted =
           SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
@@ -508,8 +513,11 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) try {
     ctx->page.replayLimit = recorded->second.second;
     return PDF_OK;
   }
-  ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
+  bool cut = false;
+  ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId, &cut);
   if (content == nullptr) return PDF_ERR_READ;
+  // A cell decoded only in part is never run as if whole: the page is cut.
+  if (cut) (void)ChargeContentBytes(ctx->doc.contentBudget, ContentBytesLeft(ctx->doc.contentBudget) + 1);
   return ToPdfResult(BeginPatternCell(ctx, patternId, content));
 } catch (...) {
   return CaughtExportResult();

@@ -59,9 +59,9 @@ class RunMarks {
     }
   }
 
-  // Gives each marked run the look its decoration asks for. A run whose new
-  // look cannot be made (memory ran out) stays as it was.
-  void Apply(PageTD* page) const {
+  // Gives each marked run the look its decoration asks for. False when a
+  // run's new look cannot be made (memory ran out): that run stays as it was.
+  [[nodiscard]] bool Apply(PageTD* page) const {
     std::vector<PageRunTD*>& runs = page->textRuns;
     for (const auto& [index, mark] : marks_) {
       if (index >= runs.size() || index >= runCount_ || runs[index] == nullptr) continue;
@@ -71,8 +71,10 @@ class RunMarks {
       joined.item.decoration = static_cast<uint8_t>(joined.item.decoration | mark.bits);
       joined.item.decorationColor = mark.color;
       uint32_t look = 0;
-      if (page->runStore.LookIndexOf(joined.item, &look)) run->item.look = look;
+      if (!page->runStore.LookIndexOf(joined.item, &look)) return false;
+      run->item.look = look;
     }
+    return true;
   }
 
  private:
@@ -180,11 +182,11 @@ void Partition(std::vector<AnnotEntryTD>& list, std::vector<SortKeyTD>& keys, in
 
 }  // namespace
 
-void MarkDecoratedText(PageTD* page) {
-  if (page == nullptr || page->annotations.empty() || page->textRuns.empty()) return;
+Status MarkDecoratedText(PageTD* page) {
+  if (page == nullptr || page->annotations.empty() || page->textRuns.empty()) return Status::kOk;
   const std::vector<PageRunTD*>& runs = page->textRuns;
   RunsByText byText;
-  if (!byText.Build(runs)) return;
+  if (!byText.Build(runs)) return Status::kNoMemory;
   RunMarks marks(runs.size());
   for (const AnnotEntryTD& entry : page->annotations) {
     int32_t code = 0;
@@ -193,10 +195,11 @@ void MarkDecoratedText(PageTD* page) {
     const std::vector<size_t>* candidates = byText.Find(BytesOf(markup->common.contents));
     if (candidates == nullptr) continue;
     for (const ContentItemTD& item : *markup->common.normal.front().items) {
-      if (IsLine(item) && !NoteLine(runs, *candidates, *markup, DecorationBit(code), item.path, &marks)) break;
+      if (IsLine(item) && !NoteLine(runs, *candidates, *markup, DecorationBit(code), item.path, &marks))
+        return Status::kNoMemory;
     }
   }
-  marks.Apply(page);
+  return marks.Apply(page) ? Status::kOk : Status::kNoMemory;
 }
 
 void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path) {
@@ -211,7 +214,7 @@ void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, co
   } catch (const std::bad_alloc&) {
     return;
   }
-  marks.Apply(page);
+  (void)marks.Apply(page);
 }
 
 void GetAnnotSortRect(const AnnotEntryTD& entry, float rect[4]) {

@@ -13,7 +13,8 @@
 struct PageTD;
 
 // Marks the page's runs that its Underline and StrikeOut annotations cover.
-void MarkDecoratedText(PageTD* page);
+// kNoMemory when memory ran out (some runs may then lack their mark).
+[[nodiscard]] Status MarkDecoratedText(PageTD* page);
 // Marks the page's runs that one line of a markup appearance covers;
 // code 2 underline, 1 strike-out.
 void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path);

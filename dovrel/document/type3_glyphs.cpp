@@ -87,21 +87,24 @@ void ResetType3Stack(DocContextTD* sub) {
   InitType3GraphicsState(&sub->interp.graphicsStack.states[0]);
 }
 
-// One procedure into its glyph record.
-void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& procedure, Type3GlyphTD* glyph) {
+// One procedure into its glyph record. A procedure that cannot be read
+// leaves the glyph as far as it was drawn; kNoMemory when memory ran out
+// (the glyph would pass for whole), else kOk.
+Status InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& procedure, Type3GlyphTD* glyph) {
   const size_t n = std::min(key.size(), sizeof(glyph->glyphName) - 1);
   std::memcpy(glyph->glyphName, key.data(), n);
   glyph->glyphName[n] = '\0';
   float* metrics = sub->interp.glyphMetrics;
   std::copy(std::begin(kDefaultMetrics), std::end(kDefaultMetrics), metrics);
   glyph->firstSequence = sub->page.sequenceCounter;
+  Status r = Status::kOk;
   if (procedure.IsRef() && procedure.AsRef().objectNumber > 0) {
     ResetType3Stack(sub);
     sub->interp.nestingDepth = 1;
     // The input is the document's: back where it stood, whatever the procedure does.
     const StreamPositionGuard back(sub);
     ObjectVisit visit(sub);
-    if (Ok(visit.Enter(procedure.AsRef()))) (void)ReadPageContents(sub);
+    if (Ok(visit.Enter(procedure.AsRef()))) r = ReadPageContents(sub);
     sub->interp.nestingDepth = 0;
   }
   glyph->lastSequence = sub->page.sequenceCounter;
@@ -111,6 +114,7 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
   glyph->lly = metrics[3];
   glyph->urx = metrics[4];
   glyph->ury = metrics[5];
+  return r == Status::kNoMemory ? r : Status::kOk;
 }
 
 // Fills the font's (fresh) sub-context from ctx, the context that asked
@@ -177,7 +181,8 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
     // In file order: each glyph takes the page's next sequence numbers.
     for (const auto& entry : procs->Entries()) {
       Type3GlyphTD glyph;
-      InterpretGlyph(sub, entry.key, entry.value, &glyph);
+      const Status r = InterpretGlyph(sub, entry.key, entry.value, &glyph);
+      if (!Ok(r)) return r;  // the table is left unfinished
       font->type3Glyphs.push_back(glyph);
     }
   } catch (const std::bad_alloc&) {

@@ -252,13 +252,14 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
   form.endDrFonts = 0;
 
   Status r = Status::kOk;
+  int32_t standIns = 0;
   if (dr.GetName("Type") == "Font") {
     // The DR is itself one font dictionary.
     scratch.Remove(ctx);
     form.firstDrFont = FontCount(ctx);
     PdfValue single = PdfValue::Dict();
     single.Append(std::string(), value);
-    r = ctx->services.readFonts(ctx->file, single, dr.object());
+    r = ctx->services.readFonts(ctx->file, single, dr.object(), &standIns);
     form.endDrFonts = FontCount(ctx);
   } else {
     // The fonts first: the Encoding's differences go to the first of them.
@@ -266,7 +267,7 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = dr.Get("Font");
-      if (fonts->IsDict()) r = ctx->services.readFonts(ctx->file, *fonts, fonts.object());
+      if (fonts->IsDict()) r = ctx->services.readFonts(ctx->file, *fonts, fonts.object(), &standIns);
       form.endDrFonts = FontCount(ctx);
     }
     if (Ok(r) && dr.Has("Encoding")) {
@@ -285,6 +286,8 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
       std::memcpy(font->codeTable, scratch.get()->codeTable, sizeof font->codeTable);
     }
   }
+  // A DR font read as Helvetica leaves the texts of fields read through it cut.
+  if (standIns > 0) form.drFontsCut = true;
   return r;
 }
 

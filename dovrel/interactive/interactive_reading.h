@@ -51,8 +51,9 @@ struct InteractiveServicesTD {
                              FileAttachmentAnnotTD* record);
   // A file name appended to out in UTF-16, in the byte order the options ask for.
   Status (*convertFileName)(FileContextTD* file, const std::string& name, ByteBufferTD* out);
-  // The fonts of a Font resource dictionary, appended to the font list.
-  Status (*readFonts)(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within);
+  // The fonts of a Font resource dictionary, appended to the font list;
+  // *standIns counts those read as Helvetica past the fonts' memory bound.
+  Status (*readFonts)(FileContextTD* file, const PdfValue& fonts, const ObjRefTD& within, int32_t* standIns);
   // The next token of content bytes, as the page interpreter reads them.
   Status (*readContentToken)(FileContextTD* file, ByteBufferTD* buffer, int32_t* position, std::string& token);
   // The font a resource name of the open page names.

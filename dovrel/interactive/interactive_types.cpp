@@ -57,6 +57,7 @@ void ReleaseAppearances(std::deque<SignatureFieldTD>* records) {
 }  // namespace
 
 void AcroFormTD::Clear() {
+  drFontsCut = false;
   fields.clear();
   convertedFields.clear();
   std::apply(

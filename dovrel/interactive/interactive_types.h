@@ -32,6 +32,7 @@ struct AcroFormTD {
   int32_t sigFlags = 0;
   int32_t firstDrFont = 0;               // DR fonts: font list [firstDrFont, endDrFonts)
   int32_t endDrFonts = 0;
+  bool drFontsCut = false;               // a DR font was read as Helvetica, past the fonts' memory bound
   std::vector<FormFieldTD> fields;       // the field tree, breadth-first
   std::vector<int32_t> convertedFields;  // fields whose texts were converted
   ByteStore bytes;                       // every buffer of the field records, once filled

@@ -280,9 +280,12 @@ Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out
   const ObjRefTD self = body.reference();
   list->mostOutput = std::max(mostBytes, 0);
   OwnedByteBuffer data;
-  if (!Ok(ReadStreamValueData(ctx, *body, data.get(), list.get(), &self))) data.Reset();  // reads as empty
+  // A body that cannot be read or decoded reads as empty; memory that ran
+  // out is told, or the stream's reader would take a cut for a whole.
+  const Status r = ReadStreamValueData(ctx, *body, data.get(), list.get(), &self);
+  if (!Ok(r)) data.Reset();
   HandOverByteBuffer(data.get(), out);
-  return Status::kOk;
+  return r == Status::kNoMemory ? r : Status::kOk;
 }
 
 Status ParmsWalk::LoadGlobals(const PdfValue& value, ByteBufferTD* out) {

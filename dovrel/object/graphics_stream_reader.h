@@ -72,7 +72,8 @@ struct StreamBodyTD {
 
 // A whole stream given as a reference (content streams, JBIG2Globals): its
 // own entries, the length repaired, and a body that cannot be read or
-// decoded giving 0 with out empty (position = length). kState
+// decoded giving 0 with out empty (position = length), but kNoMemory when
+// memory ran out. kState
 // when the value is no stream, kRead when a reference leads nowhere.
 // mostBytes > 0: out ends after that many decoded bytes, the rest not decoded.
 [[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out,

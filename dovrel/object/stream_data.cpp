@@ -221,10 +221,10 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
     body->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  // Bytes without filters are their own decoding: nothing to keep.
-  // A prefix alone is never kept as the stream's decoding.
-  if (cache != nullptr && body->length > 0 && !list->entries.empty() && list->mostOutput == 0 &&
-      CDecodedStreamCache::CanKeep(*list)) {
+  // Bytes without filters are their own decoding: nothing to keep. A
+  // caller that reads only a prefix takes a whole decoding kept before; its
+  // own is kept only when it ended before the prefix did (it is then whole).
+  if (cache != nullptr && body->length > 0 && !list->entries.empty() && CDecodedStreamCache::CanKeep(*list)) {
     if (shared != nullptr) {
       *shared = cache->Share(*body.get(), *list);
       if (*shared != nullptr) return Status::kOk;  // body frees the encoded bytes, out ends empty
@@ -239,7 +239,7 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
     const std::vector<uint8_t> encoded(body->data, body->data + body->length);
     const Status decoded = ApplyFilterChain(&body, list);
     if (!Ok(decoded)) return decoded;
-    cache->Store(encoded, chain, *body.get());
+    if (list->mostOutput == 0 || body->length < list->mostOutput) cache->Store(encoded, chain, *body.get());
     *out = body.Release();
     return Status::kOk;
   }

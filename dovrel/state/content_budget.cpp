@@ -87,6 +87,11 @@ int64_t ContentBytesLeft(const ContentBudgetTD& budget) {
   return std::max<int64_t>(std::min(page, document), 0);
 }
 
+int32_t ContentDecodeMost(const ContentBudgetTD& budget, int64_t pending) {
+  const int64_t room = std::max<int64_t>(ContentBytesLeft(budget) - std::max<int64_t>(pending, 0), 0);
+  return static_cast<int32_t>(std::min<int64_t>(room + 1, INT32_MAX));
+}
+
 bool ChargeContentItem(ContentBudgetTD& budget) {
   return Charge(budget, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items);
 }

@@ -71,6 +71,11 @@ bool ChargeContentItem(ContentBudgetTD& budget);
 // Content bytes that may still be charged before a bound (the page's or the
 // document's) is passed; 0 once the budget is spent.
 [[nodiscard]] int64_t ContentBytesLeft(const ContentBudgetTD& budget);
+// How many decoded bytes a content stream read now needs (as a decoder's
+// bound): one past what may still be charged after `pending` bytes, so that
+// a stream which inflates beyond it costs no more, and the charge of what
+// was decoded names the cut.
+[[nodiscard]] int32_t ContentDecodeMost(const ContentBudgetTD& budget, int64_t pending = 0);
 // Bytes decoded for the document as a whole (an object stream, decoded once
 // for all its objects): counted against the document's content bytes only,
 // not the open page's. Whether the work may go on; past the document's

@@ -36,7 +36,9 @@ int32_t LastFontIndex(const FontReadTD& read) { return static_cast<int32_t>(read
 // Marks a font read earlier as named on the current page under key.
 void RegisterKnownFont(const FontReadTD& read, const std::string& key, int32_t index) {
   RegisterFontResource(read.text.fontResources, key, read.page, index);
-  read.text.fonts[static_cast<size_t>(index)]->page = read.page;
+  FontTD* font = read.text.fonts[static_cast<size_t>(index)];
+  if (key != font->resourceName) read.text.otherFontNames[key].insert_or_assign(read.page, index);
+  font->page = read.page;
 }
 
 int32_t VersionFlag(const char (&version)[16]) {

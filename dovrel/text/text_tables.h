@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct Utf16NameTD {
 struct TextTablesTD {
   FontListTD fonts;                // font index -> font; the standard fonts first
   FontResourceMapTD fontResources; // (resource name, page) -> font index
+  // The names fonts were registered under besides the one they were read
+  // under, each by page: a Font dictionary shared by pages is read on the
+  // first only, and a later page finds such a name here. name -> page -> index.
+  std::unordered_map<std::string, std::map<int32_t, int32_t>> otherFontNames;
   std::string currentResourceName; // key under which the font being read was named
   FontStreamCacheTD fontStreams;   // streams fonts share, decoded once
   FontMemoryTD fontMemory;         // what the fonts read hold, against its bound

@@ -9,6 +9,7 @@ file is left.
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import stat
@@ -32,8 +33,34 @@ UNREADABLE = os.path.join(CORPUS, "robustness", "damaged", "poppler-85140-0.pdf"
 SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
 
-def run(args, stdin=None):
-    return child_limits.run([TOOL] + args, input=stdin, capture_output=True, text=True)
+def run(args, stdin=None, env=None, preexec_fn=None):
+    return child_limits.run([TOOL] + args, input=stdin, capture_output=True, text=True, env=env,
+                            preexec_fn=preexec_fn)
+
+
+# What a process may allocate when a test makes memory run out: far above
+# what converting a small page needs, far below a page of 200 MiB.
+MEMORY_LIMIT_MB = 128
+
+
+def run_with_memory_limit(args):
+    """tabulon with its memory limited to MEMORY_LIMIT_MB: a larger request
+    fails as on a full machine. A sanitizer's runtime reserves far more
+    address space than any such limit, so under one its allocator is told
+    to fail larger blocks instead (and to answer null, not end the run)."""
+    with open(TOOL, "rb") as f:
+        sanitized = any(name in f.read() for name in (b"libasan.so", b"libtsan.so"))
+    env = dict(os.environ)
+    preexec_fn = None
+    if sanitized:
+        for variable in ("ASAN_OPTIONS", "TSAN_OPTIONS"):
+            options = [o for o in env.get(variable, "").split(":") if o]
+            env[variable] = ":".join(options + ["allocator_may_return_null=1",
+                                                "max_allocation_size_mb=%d" % MEMORY_LIMIT_MB])
+    else:
+        limit = MEMORY_LIMIT_MB << 20
+        preexec_fn = lambda: resource.setrlimit(resource.RLIMIT_DATA, (limit, limit))  # noqa: E731
+    return run(args, env=env, preexec_fn=preexec_fn)
 
 
 class Terminal:
@@ -346,23 +373,49 @@ class Tabulon(unittest.TestCase):
                     parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
                 self.assertIn("Total", parts)
 
+    def assertSecondOfThreePagesCut(self, result, pdf, why, kept, allocator_warns=False):
+        """Page 2 of three named as cut with why, the workbook written with
+        three sheets that hold kept. allocator_warns: a sanitizer's allocator
+        may warn of a failed block on lines of its own."""
+        self.assertEqual(result.returncode, 10, result.stderr)
+        lines = result.stderr.splitlines()
+        if allocator_warns:
+            lines = [line for line in lines if line.startswith("tabulon:")]
+        self.assertEqual(lines, ["tabulon: %s: page 2 was not read in full: %s" % (pdf, why)])
+        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+        with zipfile.ZipFile(self.out) as book:
+            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
+            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
+        self.assertEqual(len(sheets), 3)
+        self.assertIn(kept, parts)
+
+    def test_a_page_that_runs_out_of_memory_is_named_and_the_others_kept(self):
+        # The middle page's content is 200 MiB of white space, more than the
+        # process may allocate: that page is named with why (not called
+        # blank), and the pages around it are written.
+        pdf = os.path.join(self.folder.name, "memory.pdf")
+        small = b"BT /F1 10 Tf 72 700 Td (Total 42) Tj ET"
+        large = zlib.compress(b"BT /F1 10 Tf 72 700 Td (Total 7) Tj ET\n" + b" " * (200 << 20), 9)
+        page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> " \
+               b"/Contents %d 0 R >>"
+        pdf_file.write_pdf(pdf, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                                 b"<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>",
+                                 b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                 stream(small),
+                                 b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(large) + large +
+                                 b"\nendstream",
+                                 page % 4, page % 5, page % 4])
+        self.assertSecondOfThreePagesCut(run_with_memory_limit([pdf, "-o", self.out]), pdf, "memory ran out", "42",
+                                         allocator_warns=True)
+
     def test_a_page_the_library_refuses_is_named_and_the_others_kept(self):
         # One page's contents are more values than the library reads as one
         # value: that page is refused, and named with why, while the pages
         # around it are written.
         pdf = os.path.join(self.folder.name, "refused.pdf")
         many_pages_pdf(pdf, 3, refused=(2,))
-        result = run([pdf, "-o", self.out])
-        self.assertEqual(result.returncode, 10, result.stderr)
-        self.assertEqual(result.stderr.splitlines(),
-                         ["tabulon: %s: page 2 was not read in full: the page is damaged or holds a value larger "
-                          "than one value may be" % pdf])
-        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
-        with zipfile.ZipFile(self.out) as book:
-            sheets = [n for n in book.namelist() if n.startswith("xl/worksheets/sheet")]
-            parts = "".join(book.read(n).decode() for n in book.namelist() if n.startswith("xl/"))
-        self.assertEqual(len(sheets), 3)
-        self.assertIn("43", parts)
+        self.assertSecondOfThreePagesCut(run([pdf, "-o", self.out]), pdf,
+                                         "the page is damaged or holds a value larger than one value may be", "43")
 
     def test_version_is_the_projects(self):
         # The one the libraries, the package and the pkg-config files carry.

@@ -217,7 +217,8 @@ enum PAGE_CUT_CAUSE : int32_t {
   PAGE_CUT_NONE = 0,           // read in full (or not begun)
   PAGE_CUT_DOCUMENT_WORK = 1,  // the document's work bound, which grows with the file's size, is spent;
                                // or, past the memory its fonts may hold, a font the page names was
-                               // read as Helvetica
+                               // read as Helvetica (for a page begun with its fields: a font of the
+                               // form's DR its fields' texts are read through)
   PAGE_CUT_PAGE_WORK = 2,      // the page's own work bound (operators, forms, content bytes, items)
   PAGE_CUT_TEXT_RUNS = 3,      // the page's bound on text runs
   PAGE_CUT_MEMORY = 4,         // memory ran out (Pdf_PageBegin answered 5000)

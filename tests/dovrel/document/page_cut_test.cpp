@@ -30,9 +30,9 @@ struct PageRead {
   int cut = -1;
 };
 
-// Begins the page, counts up to `most` of its items, asks why it was cut,
-// ends it.
-PageRead ReadPage(DocContextTD* handle, int page, int most = 10000) {
+// Begins the page, counts up to `most` of its items, runs pattern cell
+// `cell` (0: none), asks why it was cut, ends it.
+PageRead ReadPage(DocContextTD* handle, int page, int cell = 0, int most = 10000) {
   PageRead read;
   int number = page;
   read.begun = Pdf_PageBegin(handle, &number, 0);
@@ -43,6 +43,10 @@ PageRead ReadPage(DocContextTD* handle, int page, int most = 10000) {
     if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
     read.paths += item.kind == CONTENT_PATH;
     read.texts += item.kind == CONTENT_TEXT;
+  }
+  if (cell > 0 && read.begun == PDF_OK) {
+    EXPECT_EQ(Pdf_PatternBegin(handle, cell), PDF_OK);
+    Pdf_PatternEnd(handle);
   }
   EXPECT_EQ(Pdf_GetPageCut(handle, &read.cut), PDF_OK);
   Pdf_PageEnd(handle);
@@ -144,29 +148,54 @@ TEST_F(PageCut, TheDocumentBoundCutsThePagesAfterIt) {
   EXPECT_EQ(paths[2] + paths[3], 0);
 }
 
-// Ten pages share one content stream that decodes to 250 MiB of white
-// space (through Flate, then RunLength). Each page may read 1 MiB of
-// content: each decodes no more than that, and each is named as cut.
+// Ten pages share one stream that decodes to 250 MiB of white space
+// (through Flate, then RunLength), as their content, as a form they draw or
+// as a pattern cell they fill with. Each page may read 1 MiB of content:
+// each decodes no more than that, and each is named as cut.
 TEST_F(PageCut, AContentStreamIsDecodedOnlyAsFarAsThePageMayRead) {
   constexpr int kPages = 10;
   std::string runs;
   for (int i = 0; i < 250 * 8192; ++i) runs += "\x81 ";  // 128 spaces each
-  testkit::PdfBuilder b;
-  const testkit::Ref bomb = b.Stream("<< >>", testkit::Deflate(runs + "\x80"),
-                                     {.filter = "[/FlateDecode /RunLengthDecode]"});
-  std::vector<testkit::PageSpec> specs(kPages);
-  for (testkit::PageSpec& spec : specs) spec.extra = "/Contents " + bomb.R();
-  testkit::AddDocument(b, specs);
-  Open(b.Build(testkit::XrefTable));
-  SetContentBudgetBounds(Handle(), {.contentBytes = 1 << 20});
-  const bool ended = testkit::EndsWithinCpuSeconds(5, [this] {
-    for (int page = 1; page <= kPages; ++page) {
-      const PageRead read = ReadPage(Handle(), page);
-      EXPECT_EQ(read.begun, PDF_OK) << page;
-      EXPECT_EQ(read.cut, PAGE_CUT_PAGE_WORK) << page;
+  const std::string encoded = testkit::Deflate(runs + "\x80");
+  const testkit::StreamOpts chain{.filter = "[/FlateDecode /RunLengthDecode]"};
+  struct Holder {
+    const char* name;
+    const char* dict;
+    const char* content;  // what draws it, or "" for the page's contents
+    const char* resource;
+  };
+  const Holder holders[] = {
+      {"contents", "<< >>", "", ""},
+      {"form", "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>", "/X0 Do", "/XObject << /X0 "},
+      {"pattern", "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 >>",
+       "/Pattern cs /P0 scn 0 0 50 50 re f", "/Pattern << /P0 "},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    testkit::PdfBuilder b;
+    const testkit::Ref bomb = b.Stream(holder.dict, encoded, chain);
+    std::vector<testkit::PageSpec> specs(kPages);
+    for (testkit::PageSpec& spec : specs) {
+      if (*holder.content == '\0') {
+        spec.extra = "/Contents " + bomb.R();
+      } else {
+        spec.content = holder.content;
+        spec.resources = std::string("<< ") + holder.resource + bomb.R() + " >> >>";
+      }
     }
-  });
-  EXPECT_TRUE(ended);
+    testkit::AddDocument(b, specs);
+    Open(b.Build(testkit::XrefTable));
+    SetContentBudgetBounds(Handle(), {.contentBytes = 1 << 20});
+    const int cell = std::string(holder.name) == "pattern" ? bomb.num : 0;
+    const bool ended = testkit::EndsWithinCpuSeconds(5, [this, cell] {
+      for (int page = 1; page <= kPages; ++page) {
+        const PageRead read = ReadPage(Handle(), page, cell);
+        EXPECT_EQ(read.begun, PDF_OK) << page;
+        EXPECT_EQ(read.cut, PAGE_CUT_PAGE_WORK) << page;
+      }
+    });
+    EXPECT_TRUE(ended);
+  }
 }
 
 // A ruled table's values are text runs of one text object, rows of 100.
@@ -194,7 +223,7 @@ std::string TableDocument(int rows) {
 TEST_F(PageCut, ALargeTableIsReadWhole) {
   constexpr int kRows = 2500;
   Open(TableDocument(kRows));
-  const PageRead table = ReadPage(Handle(), 1, 2 * 100 * kRows);
+  const PageRead table = ReadPage(Handle(), 1, 0, 2 * 100 * kRows);
   EXPECT_EQ(table.cut, PAGE_CUT_NONE);
   EXPECT_EQ(table.texts, 100 * kRows);
 }
@@ -251,6 +280,45 @@ TEST_F(PageCut, FontsPastTheirMemoryBoundKeepTheirText) {
 // of the exported table included, stay within what the file's size allows
 // (once 12 KB a font, however many it named), while every string shown in
 // them, past the bound in Helvetica, stays on the page.
+// The same bound met by the form's own fonts (its DR), read at the open: a
+// page listing fields, whose texts are read through those fonts, is named
+// as cut; a page without fields is whole.
+TEST_F(PageCut, FormFontsPastTheirMemoryBoundCutThePagesOfTheirFields) {
+  testkit::PdfBuilder b;
+  std::string fonts;
+  for (int i = 1; i <= 2; ++i) {
+    const testkit::Ref font = b.Object("<< /Type /Font /Subtype /TrueType /BaseFont /Face" + std::to_string(i) +
+                                      " /FirstChar 65 /LastChar 66 /Widths [600 600] >>");
+    fonts += " /F" + std::to_string(i) + " " + font.R();
+  }
+  const testkit::Ref field =
+      b.Object("<< /FT /Tx /T (total) /V (42) /DA (/F2 12 Tf 0 g) /Type /Annot /Subtype /Widget /Rect [10 10 90 30] >>");
+  std::vector<testkit::PageSpec> specs(2);
+  specs[0].extra = "/Annots [" + field.R() + "]";
+  testkit::AddDocument(b, specs,
+                       {.catalogExtra = " /AcroForm << /Fields [" + field.R() + "] /DR << /Font <<" + fonts +
+                                        " >> >> /DA (/F2 12 Tf 0 g) >>"});
+  const std::string pdf = b.Build(testkit::XrefTable);
+  for (const int64_t bound : {int64_t{1}, kFontMemoryBaseBytes}) {
+    SCOPED_TRACE(bound);
+    OpenedDoc doc(pdf, OPENOPT_NAVIGATION);
+    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    SetFontMemoryBytes(doc.handle, bound);  // 1: the first form font passes it
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    std::vector<int> causes;
+    for (int page = 1; page <= 2; ++page) {
+      int number = page;
+      ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, PAGEOPT_WIDGETS), PDF_OK);
+      int cause = -1;
+      EXPECT_EQ(Pdf_GetPageCut(doc.handle, &cause), PDF_OK);
+      Pdf_PageEnd(doc.handle);
+      causes.push_back(cause);
+    }
+    const int fieldPage = bound == 1 ? PAGE_CUT_DOCUMENT_WORK : PAGE_CUT_NONE;
+    EXPECT_EQ(causes, (std::vector<int>{fieldPage, PAGE_CUT_NONE}));
+  }
+}
+
 TEST_F(PageCut, ManyFontsAreKeptWithinTheFileSize) {
   constexpr int kFonts = 16000;
   constexpr int kShownEvery = 8;

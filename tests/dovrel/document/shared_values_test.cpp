@@ -4,6 +4,7 @@
 // values shows it, whatever the route that reads it.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,3 +149,46 @@ TEST(SharedValues, AValueManyPagesOrFormsReachIsParsedOnce) {
 }
 
 }  // namespace
+
+// One Font dictionary shared by three pages names one font twice (/F1 and
+// /F2) and another once: it is read on the first page only, and every page
+// finds each of its names, the two names the same font.
+TEST(SharedValues, EveryNameOfASharedFontDictionaryServesEveryPage) {
+  PdfBuilder b;
+  const std::string widths = " /FirstChar 32 /LastChar 122 /Widths [" + Repeat(" 600", 91) + "] >>";
+  const testkit::Ref one = b.Object("<< /Type /Font /Subtype /TrueType /BaseFont /FaceOne" + widths);
+  const testkit::Ref two = b.Object("<< /Type /Font /Subtype /TrueType /BaseFont /FaceTwo" + widths);
+  const testkit::Ref fonts =
+      b.Object("<< /F1 " + one.R() + " /F2 " + one.R() + " /F3 " + two.R() + " >>");
+  std::vector<testkit::PageSpec> specs(3);
+  for (int i = 0; i < 3; ++i) {
+    // Page 1 names F2, page 2 F1 and page 3 F3, then F2.
+    const std::string name = i == 0 ? "F2" : i == 1 ? "F1" : "F3";
+    specs[static_cast<size_t>(i)].content = "BT /" + name + " 12 Tf 72 700 Td (Total) Tj ET";
+    specs[static_cast<size_t>(i)].resources = "<< /Font " + fonts.R() + " >>";
+  }
+  specs[2].content += " BT /F2 12 Tf 72 680 Td (More) Tj ET";
+  testkit::AddDocument(b, specs);
+  OpenedDoc doc(b.Build(testkit::XrefTable));
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  std::vector<std::vector<int>> fontsShown;
+  for (int page = 1; page <= 3; ++page) {
+    int number = page;
+    ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, 0), PDF_OK);
+    ContentItemTD item{};
+    int cursor = 0;
+    fontsShown.emplace_back();
+    while (Pdf_GetContent(doc.handle, &item, &cursor) == PDF_OK) {
+      if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+      if (item.kind == CONTENT_TEXT) fontsShown.back().push_back(item.text.item.fontIndex);
+    }
+    Pdf_PageEnd(doc.handle);
+  }
+  ASSERT_EQ(fontsShown[0].size(), 1u);
+  const int first = fontsShown[0][0];
+  ASSERT_EQ(fontsShown[2].size(), 2u);
+  const int other = fontsShown[2][0];
+  EXPECT_NE(first, other);
+  EXPECT_EQ(fontsShown, (std::vector<std::vector<int>>{{first}, {first}, {other, first}}));
+}

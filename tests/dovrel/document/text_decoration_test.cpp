@@ -172,7 +172,7 @@ TEST_F(DecoratedPage, MarksTheRunThatAnUnderlineOrStrikeOutCovers) {
     MarkupEntry markup(c.subtype, c.contents[0] != '\0' ? Utf16(c.contents) : std::string(), rect, c.lines,
                        c.withAppearance);
     ctx()->page.annotations.push_back(markup.entry);
-    MarkDecoratedText(&ctx()->page);
+    ASSERT_EQ(MarkDecoratedText(&ctx()->page), Status::kOk);
     ctx()->page.annotations.clear();
     for (size_t i = 0; i < ctx()->page.textRuns.size(); ++i) {
       const TxtTD run = Run(i);
@@ -200,7 +200,7 @@ TEST_F(DecoratedPage, MarksAddUpAndTheLastLineGivesTheColour) {
   MarkupEntry strike(ANNOT_STRIKEOUT, Utf16("Hello"), rect, {LineTD{2, {0.0f, 0.0f, 1.0f, CS_DEVICERGB}}});
   ctx()->page.annotations.push_back(under.entry);
   ctx()->page.annotations.push_back(strike.entry);
-  MarkDecoratedText(&ctx()->page);
+  ASSERT_EQ(MarkDecoratedText(&ctx()->page), Status::kOk);
   const TxtTD run = Run(kHello);
   EXPECT_EQ(run.item.decoration, 3);
   EXPECT_EQ(run.item.decorationColor.blue, 1.0f);
@@ -214,7 +214,7 @@ TEST_F(DecoratedPage, TheDeliveredRunCarriesItsDecoration) {
   RectOver(kHi, 1.0f, 12.0f, rect);
   MarkupEntry markup(ANNOT_UNDERLINE, Utf16("Hi"), rect, {LineTD{}});
   ctx()->page.annotations.push_back(markup.entry);
-  MarkDecoratedText(&ctx()->page);
+  ASSERT_EQ(MarkDecoratedText(&ctx()->page), Status::kOk);
   ctx()->page.annotations.clear();
   int decorated = 0;
   for (const ContentItemTD& item : page_.Walk()) {

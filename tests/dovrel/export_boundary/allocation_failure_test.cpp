@@ -468,6 +468,21 @@ const std::vector<ExportCase>& Cases() {
          }
          return r;
        }},
+      // The page's Type3 glyphs are drawn as it begins: what they drew is
+      // delivered whole or the begin answers the memory code.
+      {"PageBeginType3Glyph", Stage::kBegun,
+       [](Session& s, Delivered& d) {
+         const int r = s.BeginPage();
+         if (r == PDF_OK) {
+           failing_allocator::Pause pause;
+           int cursor = 0, width = 0, lowerLeft[2] = {}, upperRight[2] = {};
+           d << Pdf_Type3GlyphBegin(s.handle, Type3Index(s.handle), 'a', 0, &cursor, &width, lowerLeft, upperRight);
+           d << width << lowerLeft[0] << lowerLeft[1] << upperRight[0] << upperRight[1];
+           WalkContent(s.handle, &d, CONTENT_GLYPH_END, cursor);
+           Pdf_Type3GlyphEnd(s.handle);
+         }
+         return r;
+       }},
       {"GetContent", Stage::kPageBegun, [](Session& s, Delivered& d) { return WalkContent(s.handle, &d); },
        // A walk maps the page's points in place: walk it again from a new
        // begin.
