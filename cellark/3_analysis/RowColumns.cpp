@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "3_analysis/CBlankStyleCache.h"
+#include "3_analysis/ValueText.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ constexpr int kColumnMajority = 2;
 // An edge of another row counts where its gap is at most this many times
 // as wide (and the edge reach): columns are set apart alike on each row.
 constexpr float kWiderColumnGap = 3.0f;
+// A gap narrower than this many sizes may be a word space (a proportional
+// font's is 0.25 to 0.33 sizes, widened a little on a justified line): it
+// takes no evidence from the much wider gaps of other rows, where a word
+// of a heading or a title may start or end in line with a column by
+// chance. Columns set closer than this to the widest text before them
+// are not told apart.
+constexpr float kWordSpaceGapSizes = 0.5f;
 // Spaces inside one run that may part two columns: justified prose
 // widens its word spaces to two, a table set in spaces parts its columns
 // by more.
@@ -56,6 +65,7 @@ struct RowGap {
   size_t next;
   size_t unit;
   std::u16string_view before;  // the word before the gap
+  float after = 0.0f;          // where the text after it ends: the next wide gap
 };
 
 struct RowSpans {
@@ -153,31 +163,79 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
     }
   }
   std::sort(row.gaps.begin(), row.gaps.end(), [](const RowGap& a, const RowGap& b) { return a.start < b.start; });
+  float after = row.last;
+  for (auto g = row.gaps.rbegin(); g != row.gaps.rend(); ++g) {
+    g->after = after;
+    if (g->wide) after = g->start;
+  }
   return row;
 }
 
-// How a row meets the gap [start, end] of another: +1 an edge there (a wide
-// gap of its own overlapping it that starts or ends where it does), -1 text
-// across it or a gap out of line with it, 0 neither.
-int MeetGap(const RowSpans& row, float start, float end, std::u16string_view before) {
+// Whether the text after the gap, up to the next stretch of spaces that
+// may part columns, is a value.
+bool ValueAfter(const RowSpans& row, const RowGap& gap) {
+  const std::u16string& t = row.block->Runs()[gap.next]->Text();
+  const size_t spaces = t.find(std::u16string(kSpacedColumnGap, u' '), gap.unit);
+  if (gap.unit == 0 && spaces == std::u16string::npos) return IsValueText(t);
+  return IsValueText(t.substr(gap.unit, spaces == std::u16string::npos ? std::u16string::npos : spaces - gap.unit));
+}
+
+// A gap whose row's edges are weighed against the rows around it; whether
+// the text after it is a value is read once, when a row asks.
+struct WeighedGap {
+  const RowSpans& row;
+  const RowGap& gap;
+  int value = -1;
+  bool ValueAfterIt() {
+    if (value < 0) value = ValueAfter(row, gap) ? 1 : 0;
+    return value != 0;
+  }
+};
+
+// How a row meets the gap of another: +1 an edge there (a wide gap of its
+// own overlapping it, the texts after both starting at one place, or the
+// texts before both ending at one place, or values after both ending at
+// one place), -1 text across it or a gap out of line with it, 0 neither.
+int MeetGap(const RowSpans& row, WeighedGap& of) {
   if (!row.any) return 0;
+  const float start = of.gap.start;
+  const float end = of.gap.end;
   const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
                                    [](const RowGap& g, float x) { return g.end <= x; });
   bool open = false;
+  bool repeatedStart = false;
   // A gap much wider than this one is another row's column, not an edge
   // of this one: the words of a heading or a note over a table's columns.
   const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
+  const bool beyondWordSpace = end - start > of.row.size * kWordSpaceGapSizes;
   for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
     open = true;
-    // The same word before the gap on both rows shows a repeated start
-    // ("Domaine de" ...), not where one column's texts end.
-    if (g->wide && g->end - g->start <= widest && g->before != before &&
-        (std::fabs(g->start - start) <= kEdgeReach || std::fabs(g->end - end) <= kEdgeReach))
+    if (!g->wide) continue;
+    // The same word before both gaps where they start alike may be a
+    // repeated start ("Domaine de" ...) or a column's texts ending alike
+    // ("... AIRLINES INC"): such a row tells neither way.
+    const bool startsAlike = std::fabs(g->start - start) <= kEdgeReach;
+    const bool repeated = startsAlike && g->before == of.gap.before;
+    repeatedStart = repeatedStart || repeated;
+    if (repeated) continue;
+    // A left-aligned column: its texts start at one place, however wide
+    // the texts before them; only the widest of those may come close.
+    // Within a word space of the widest text, texts of one kind after
+    // both gaps (words after words) tell the column from a heading's word
+    // over a column of values.
+    const bool alikeWidth = g->end - g->start <= widest;
+    if (std::fabs(g->end - end) <= kEdgeReach &&
+        (alikeWidth || beyondWordSpace || ValueAfter(row, *g) == of.ValueAfterIt()))
       return 1;
+    if (startsAlike && alikeWidth) return 1;
+    if (!(alikeWidth || beyondWordSpace)) continue;
+    // A right-aligned column of values: they end at one place, wherever
+    // the wider gap before a shorter value starts.
+    if (std::fabs(g->after - of.gap.after) <= kEdgeReach && ValueAfter(row, *g) && of.ValueAfterIt()) return 1;
   }
   // A gap there but no edge in line with this one's (justified prose)
   // speaks against a column as text across it does.
-  if (open) return -1;
+  if (open) return repeatedStart ? 0 : -1;
   return row.first < start && row.last > end ? -1 : 0;
 }
 
@@ -292,26 +350,34 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
     // The rows of one table follow one another: the walk stops at a row
     // further from the last one than the neighbour reach. The rows are
     // the same for every gap of the row.
-    around.clear();
-    for (const int step : {-1, 1}) {
-      size_t k = r;
-      for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
-        if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
-        const size_t n = step < 0 ? k - 1 : k + 1;
-        const float reach = FMax(rows[k].size, rows[n].size) * kNeighbourRowSizes;
-        if (std::fabs(rows[n].y - rows[k].y) > reach) break;
-        k = n;
-        if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+    // A row with no row near enough (a totals row a few lines below its
+    // table) takes its nearest rows within the table reach and those that
+    // follow them.
+    for (const float firstSizes : {kNeighbourRowSizes, kTableRowSizes}) {
+      around.clear();
+      for (const int step : {-1, 1}) {
+        size_t k = r;
+        for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
+          if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
+          const size_t n = step < 0 ? k - 1 : k + 1;
+          const bool first = std::fabs(rows[k].y - row.y) <= kSameRow;
+          const float reach = FMax(rows[k].size, rows[n].size) * (first ? firstSizes : kNeighbourRowSizes);
+          if (std::fabs(rows[n].y - rows[k].y) > reach) break;
+          k = n;
+          if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+        }
       }
+      if (!around.empty()) break;
     }
     if (around.size() < static_cast<size_t>(kFewestColumnRows)) continue;
     for (const RowGap& gap : row.gaps) {
       if (!gap.wide || (gap.unit == 0 && gap.end - gap.start > row.size * kLooseJoinSizes)) continue;
       int edges = 0;
       int across = 0;
+      WeighedGap weighed{row, gap};
       // The count stops once the rows left cannot change the outcome.
       for (size_t i = 0; i < around.size(); ++i) {
-        const int meet = MeetGap(rows[around[i]], gap.start, gap.end, gap.before);
+        const int meet = MeetGap(rows[around[i]], weighed);
         edges += meet > 0 ? 1 : 0;
         across += meet < 0 ? 1 : 0;
         const int left = static_cast<int>(around.size() - i - 1);
