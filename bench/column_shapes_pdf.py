@@ -14,6 +14,12 @@ ordinal suffixes are drawn smaller and raised.
 Page 3: three text columns 1.2 sizes apart under a header, the same words as
 a justified paragraph; lines whose runs stand a word gap apart, a line kerned
 inside its words, and lines drawn a character a run.
+Page 4: text columns 1.2 sizes apart whose names end with the same word;
+a left-aligned column whose widest text alone comes within 2 sizes of the
+next; the carriers with a phone column 0.8 sizes after the widest address.
+Page 5: costs whose values are right-aligned, of several widths, the total's
+label 0.6 sizes before its value: once under the table, once four blank
+lines below it.
 
 Usage: column_shapes_pdf.py OUTPUT
 """
@@ -256,6 +262,77 @@ def page_three():
     return "\n".join(out)
 
 
+def columns_after_widest(rows, gaps):
+    """Left edges of columns each set the gap after the widest text before it."""
+    columns = [50.0]
+    for k, gap in enumerate(gaps):
+        columns.append(columns[-1] + max(width(row[k]) for row in rows) + gap)
+    return columns
+
+
+def show_rows(y, rows, columns):
+    out = []
+    for row in rows:
+        for x, text in zip(columns, row):
+            out.append(show(x, y, text))
+        y -= 14
+    return out, y
+
+
+CARRIERS_INC = [("Code", "Carrier", "Address"), ("AAL", "AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"),
+                ("ASA", "ALASKA AIRLINES INC", "19300 PACIFIC HWY S"), ("FFT", "FRONTIER AIRLINES INC", "4545 AIRPORT WAY"),
+                ("AAY", "ALLEGIANT AIR", "1201 N TOWN CENTER DR"), ("RPA", "REPUBLIC AIRWAYS INC", "8909 PURDUE RD"),
+                ("HAL", "HAWAIIAN AIRLINES INC", "3375 KOAPAKA ST"), ("JBU", "JETBLUE AIRWAYS CORP", "2701 QUEENS PLAZA N")]
+CARRIERS_WIDEST = [("Carrier", "Address"), ("ALLEGIANT AIR", "1201 N TOWN CENTER DR"),
+                   ("AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"), ("ALASKA AIRLINES", "19300 PACIFIC HWY S"),
+                   ("DELTA AIR LINES", "1030 DELTA BLVD"), ("FRONTIER AIRLINES", "4545 AIRPORT WAY"),
+                   ("JETBLUE AIRWAYS", "2701 QUEENS PLAZA N")]
+PHONES = ["Phone", "817-963-1234", "612-726-5000", "720-374-4200", "702-505-8888", "317-484-6000", "808-835-3700",
+          "718-286-7900", "914-701-8000"]
+
+
+def page_four():
+    y = 760.0
+    # Names ending in INC, each 1.2 sizes after the widest of its column.
+    out, y = show_rows(y, CARRIERS_INC, columns_after_widest(CARRIERS_INC, [12, 12]))
+    # Only the widest carrier comes within 2 sizes of the address.
+    y -= 40
+    ops, y = show_rows(y, CARRIERS_WIDEST, columns_after_widest(CARRIERS_WIDEST, [12]))
+    out += ops
+    # The carriers of page 3 with a phone 0.8 sizes after the widest address.
+    y -= 40
+    rows = [row + (phone,) for row, phone in zip([("Code", "Carrier", "Address")] + CARRIERS, PHONES)]
+    ops, y = show_rows(y, rows, columns_after_widest(rows, [12, 12, 8]))
+    out += ops
+    return "\n".join(out)
+
+
+COSTS = [("Office supplies", "950", "912.40"), ("Travel", "3,500", "3,212.75"), ("Training", "600", "580.00"),
+         ("Maintenance", "1,750", "1,602.10"), ("Software", "5,750", "5,733.25")]
+
+
+def page_five():
+    out = []
+    y = 760.0
+    # Values right-aligned, the total's label 0.6 sizes before its value:
+    # under the table, then four blank lines below it.
+    total_label = "Total for the year"
+    budget_end = 50 + width(total_label) + 6 + width("12,550")
+    for blank in (0, 4):
+        out.append(show(50, y, "Cost"))
+        out.append(show(budget_end - width("Budget"), y, "Budget"))
+        out.append(show(240 - width("Spent"), y, "Spent"))
+        for label, budget, spent in COSTS + [(total_label, "12,550", "12,040.50")]:
+            y -= 14
+            if label == total_label:
+                y -= 14 * blank
+            out.append(show(50, y, label))
+            out.append(show(budget_end - width(budget), y, budget))
+            out.append(show(240 - width(spent), y, spent))
+        y -= 40
+    return "\n".join(out)
+
+
 def pdf(streams):
     pages = len(streams)
     kids = " ".join("%d 0 R" % (4 + 2 * k) for k in range(pages))
@@ -282,4 +359,4 @@ def pdf(streams):
 
 if __name__ == "__main__":
     with open(sys.argv[1], "wb") as f:
-        f.write(pdf([page_one(), page_two(), page_three()]))
+        f.write(pdf([page_one(), page_two(), page_three(), page_four(), page_five()]))

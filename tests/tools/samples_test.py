@@ -255,6 +255,27 @@ class ColumnShapes(unittest.TestCase):
             ["this section \u201cEntitled Notes\u201d"], ["priced in \u20ac or pounds"], ["Words kerned Today"],
             ["Drawn one by one"], ["closing on 23rd July"]])
 
+    def test_one_shared_edge_makes_a_column(self):
+        # Names ending alike before a left-aligned column; a column only
+        # its widest text comes close to; a phone 0.8 sizes after the
+        # widest address.
+        pages = self.pages[3]
+        self.assertEqual([row[1:] for row in pages[1:8]], [
+            ["AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"], ["ALASKA AIRLINES INC", "19300 PACIFIC HWY S"],
+            ["FRONTIER AIRLINES INC", "4545 AIRPORT WAY"], ["ALLEGIANT AIR", "1201 N TOWN CENTER DR"],
+            ["REPUBLIC AIRWAYS INC", "8909 PURDUE RD"], ["HAWAIIAN AIRLINES INC", "3375 KOAPAKA ST"],
+            ["JETBLUE AIRWAYS CORP", "2701 QUEENS PLAZA N"]])
+        self.assertEqual(pages[10], ["AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"])
+        self.assertEqual(pages[19], ["AAY", "ALLEGIANT AIR", "1201 N TOWN CENTER DR", "702-505-8888"])
+        self.assertTrue(all(len(row) == 4 for row in pages[15:]))
+
+    def test_total_label_close_to_right_aligned_values(self):
+        # Under its table and four blank lines below it.
+        rows = self.pages[4]
+        self.assertEqual(len(rows), 14)
+        for total in (rows[6], rows[13]):
+            self.assertEqual(total, ["Total for the year", 12550, 12040.5])
+
 
 class MakeSamples(unittest.TestCase):
     def make(self, *names):
