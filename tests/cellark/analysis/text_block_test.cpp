@@ -549,7 +549,7 @@ TEST(TextBlockColumns, OneSharedEdgeMakesAColumn) {
                                   {{u"Training", 10}, {u"600", 121}},  {{u"Software", 10}, {u"5,750", 111}},
                                   {{u"Total for the year", 10}, {u"12,550", 106}}};
   std::vector<Row> title = costs;
-  title.insert(title.begin(), Row{{u"Costs of the year in", 13}, {u"2024", 116}});
+  title.insert(title.begin(), Row{{u"Costs of the year", 18}, {u"(2024)", 106}});
   // A title's last word and a heading's word 0.3 sizes after the one
   // before them, where a column of values ends or starts.
   const std::vector<Row> heading = {{{u"in the sample", 10}, {u"that", 78}}, {{u"Austria", 10}, {u"158", 78}},
@@ -566,7 +566,7 @@ TEST(TextBlockColumns, OneSharedEdgeMakesAColumn) {
        1, 0, {"AMERICAN AIRLINES INC", "7100 TERMINAL DR"}},
       {"total under its table", costs, 4, 0, {"Total for the year", "12,550"}},
       {"total lines below", costs, 4, 48, {"Total for the year", "12,550"}},
-      {"title ending at the values' edge", title, 0, 0, {"Costs of the year in 2024"}},
+      {"title ending at the values' edge", title, 0, 0, {"Costs of the year (2024)"}},
       {"heading word over values", heading, 0, 0, {"in the sample that"}},
   };
   for (const Case& c : cases) {
