@@ -64,7 +64,8 @@ struct RowGap {
   bool wide;
   size_t next;
   size_t unit;
-  std::u16string_view before;  // the word before the gap
+  std::u16string_view before;   // the word before the gap
+  std::u16string_view opening;  // the first word of the text before it
   float after = 0.0f;          // where the text after it ends: the next wide gap
 };
 
@@ -102,6 +103,14 @@ std::u16string_view LastWord(const std::u16string& t, size_t end) {
   return std::u16string_view(t).substr(first, end - first);
 }
 
+// The first word of the text from `first` on.
+std::u16string_view FirstWord(const std::u16string& t, size_t first) {
+  while (first < t.size() && t[first] == u' ') ++first;
+  size_t end = first;
+  while (end < t.size() && t[end] != u' ') ++end;
+  return std::u16string_view(t).substr(first, end - first);
+}
+
 // A heading's number before its title ("3.2", "1.", then a capital) is one
 // text, however its title is set.
 bool NumbersItsTitle(std::u16string_view number, const std::u16string& t, size_t first) {
@@ -124,6 +133,7 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
   row.gaps.reserve(runs.size());
   float beforeSize = 0.0f;
   std::u16string_view lastWord;
+  std::u16string_view opening;
   for (size_t k = 0; k < runs.size(); ++k) {
     const CGRDXTextRun& run = *runs[k];
     const float s = run.GetStart();
@@ -134,9 +144,11 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       row.any = true;
       row.first = s;
       row.last = e;
+      opening = FirstWord(run.Text(), 0);
     } else if (s > row.last) {
       const bool wide = FGt(s - row.last, FMax(size, beforeSize) * kWordGapSizes);
-      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord});
+      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord, opening});
+      if (wide) opening = FirstWord(run.Text(), 0);
     }
     if (e > row.last) row.last = e;
     beforeSize = size;
@@ -157,8 +169,10 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       }
       const float from = run.GetGlyphPosition(i);
       const float to = run.GetGlyphPosition(j);
-      if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes))
-        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i)});
+      if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes)) {
+        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i), opening});
+        opening = FirstWord(t, j);
+      }
       i = j;
     }
   }
@@ -203,7 +217,6 @@ int MeetGap(const RowSpans& row, WeighedGap& of) {
   const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
                                    [](const RowGap& g, float x) { return g.end <= x; });
   bool open = false;
-  bool repeatedStart = false;
   // A gap much wider than this one is another row's column, not an edge
   // of this one: the words of a heading or a note over a table's columns.
   const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
@@ -211,13 +224,11 @@ int MeetGap(const RowSpans& row, WeighedGap& of) {
   for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
     open = true;
     if (!g->wide) continue;
-    // The same word before both gaps where they start alike may be a
-    // repeated start ("Domaine de" ...) or a column's texts ending alike
-    // ("... AIRLINES INC"): such a row tells neither way.
+    // The same first and last words before both gaps where they start
+    // alike show a repeated start ("Domaine de" ...), not where one
+    // column's texts end ("AMERICAN AIRLINES INC", "FRONTIER AIRLINES INC").
     const bool startsAlike = std::fabs(g->start - start) <= kEdgeReach;
-    const bool repeated = startsAlike && g->before == of.gap.before;
-    repeatedStart = repeatedStart || repeated;
-    if (repeated) continue;
+    if (startsAlike && g->before == of.gap.before && g->opening == of.gap.opening) continue;
     // A left-aligned column: its texts start at one place, however wide
     // the texts before them; only the widest of those may come close.
     // Within a word space of the widest text, texts of one kind after
@@ -235,7 +246,7 @@ int MeetGap(const RowSpans& row, WeighedGap& of) {
   }
   // A gap there but no edge in line with this one's (justified prose)
   // speaks against a column as text across it does.
-  if (open) return repeatedStart ? 0 : -1;
+  if (open) return -1;
   return row.first < start && row.last > end ? -1 : 0;
 }
 

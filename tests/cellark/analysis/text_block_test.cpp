@@ -528,7 +528,8 @@ TEST(TextBlockColumns, JustifiedSpacesInLineAreNoColumn) {
 // does: names ending alike before a left-aligned column, a column where
 // only the widest text before it comes close, right-aligned values after
 // labels of any width (a totals row under its table or lines below it).
-// A word of a heading or a title in line with a column by chance stays.
+// A word of a heading or a title in line with a column by chance stays, and
+// so do rows that start with the same words.
 TEST(TextBlockColumns, OneSharedEdgeMakesAColumn) {
   using Row = std::vector<std::pair<std::u16string, float>>;  // texts and starts, 5 points a character
   struct Case {
@@ -568,6 +569,12 @@ TEST(TextBlockColumns, OneSharedEdgeMakesAColumn) {
       {"total lines below", costs, 4, 48, {"Total for the year", "12,550"}},
       {"title ending at the values' edge", title, 0, 0, {"Costs of the year (2024)"}},
       {"heading word over values", heading, 0, 0, {"in the sample that"}},
+      {"repeated start",
+       {{{u"Domaine de", 10}, {u"Chevalier", 63}},
+        {{u"Domaine de", 10}, {u"la Solitude", 63}},
+        {{u"Domaine de", 10}, {u"Grandmaison", 63}},
+        {{u"Domaine de", 10}, {u"Fieuzal", 63}}},
+       0, 0, {"Domaine de Chevalier"}},
   };
   for (const Case& c : cases) {
     std::vector<CTextRunList> rows;
