@@ -64,9 +64,12 @@ struct RowGap {
   bool wide;
   size_t next;
   size_t unit;
-  std::u16string_view before;   // the word before the gap
-  std::u16string_view opening;  // the first word of the text before it
-  float after = 0.0f;          // where the text after it ends: the next wide gap
+  std::u16string_view before;  // the word before the gap
+  size_t openRun;   // where the text before it starts: run and character
+  size_t openUnit;
+  float after = 0.0f;  // where the text after it ends: the next wide gap
+  // Whether the text after it is a value, read when first asked (-1).
+  mutable signed char value = -1;
 };
 
 struct RowSpans {
@@ -133,7 +136,8 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
   row.gaps.reserve(runs.size());
   float beforeSize = 0.0f;
   std::u16string_view lastWord;
-  std::u16string_view opening;
+  size_t openRun = 0;
+  size_t openUnit = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     const CGRDXTextRun& run = *runs[k];
     const float s = run.GetStart();
@@ -144,11 +148,14 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       row.any = true;
       row.first = s;
       row.last = e;
-      opening = FirstWord(run.Text(), 0);
+      openRun = k;
     } else if (s > row.last) {
       const bool wide = FGt(s - row.last, FMax(size, beforeSize) * kWordGapSizes);
-      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord, opening});
-      if (wide) opening = FirstWord(run.Text(), 0);
+      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord, openRun, openUnit});
+      if (wide) {
+        openRun = k;
+        openUnit = 0;
+      }
     }
     if (e > row.last) row.last = e;
     beforeSize = size;
@@ -170,8 +177,9 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       const float from = run.GetGlyphPosition(i);
       const float to = run.GetGlyphPosition(j);
       if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes)) {
-        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i), opening});
-        opening = FirstWord(t, j);
+        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i), openRun, openUnit});
+        openRun = k;
+        openUnit = j;
       }
       i = j;
     }
@@ -186,41 +194,40 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
 }
 
 // Whether the text after the gap, up to the next stretch of spaces that
-// may part columns, is a value.
+// may part columns, is a value; read once a gap, as each row is asked
+// about many gaps of the rows around it.
 bool ValueAfter(const RowSpans& row, const RowGap& gap) {
-  const std::u16string& t = row.block->Runs()[gap.next]->Text();
-  const size_t spaces = t.find(std::u16string(kSpacedColumnGap, u' '), gap.unit);
-  if (gap.unit == 0 && spaces == std::u16string::npos) return IsValueText(t);
-  return IsValueText(t.substr(gap.unit, spaces == std::u16string::npos ? std::u16string::npos : spaces - gap.unit));
+  if (gap.value < 0) {
+    const std::u16string& t = row.block->Runs()[gap.next]->Text();
+    const size_t spaces = t.find(std::u16string(kSpacedColumnGap, u' '), gap.unit);
+    const bool value = gap.unit == 0 && spaces == std::u16string::npos
+                           ? IsValueText(t)
+                           : IsValueText(t.substr(gap.unit, spaces == std::u16string::npos ? spaces : spaces - gap.unit));
+    gap.value = value ? 1 : 0;
+  }
+  return gap.value != 0;
 }
 
-// A gap whose row's edges are weighed against the rows around it; whether
-// the text after it is a value is read once, when a row asks.
-struct WeighedGap {
-  const RowSpans& row;
-  const RowGap& gap;
-  int value = -1;
-  bool ValueAfterIt() {
-    if (value < 0) value = ValueAfter(row, gap) ? 1 : 0;
-    return value != 0;
-  }
-};
+// The first word of the text before the gap.
+std::u16string_view Opening(const RowSpans& row, const RowGap& gap) {
+  return FirstWord(row.block->Runs()[gap.openRun]->Text(), gap.openUnit);
+}
 
 // How a row meets the gap of another: +1 an edge there (a wide gap of its
 // own overlapping it, the texts after both starting at one place, or the
 // texts before both ending at one place, or values after both ending at
 // one place), -1 text across it or a gap out of line with it, 0 neither.
-int MeetGap(const RowSpans& row, WeighedGap& of) {
+int MeetGap(const RowSpans& row, const RowSpans& of, const RowGap& gap) {
   if (!row.any) return 0;
-  const float start = of.gap.start;
-  const float end = of.gap.end;
+  const float start = gap.start;
+  const float end = gap.end;
   const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
                                    [](const RowGap& g, float x) { return g.end <= x; });
   bool open = false;
   // A gap much wider than this one is another row's column, not an edge
   // of this one: the words of a heading or a note over a table's columns.
   const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
-  const bool beyondWordSpace = end - start > of.row.size * kWordSpaceGapSizes;
+  const bool beyondWordSpace = end - start > of.size * kWordSpaceGapSizes;
   for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
     open = true;
     if (!g->wide) continue;
@@ -228,7 +235,7 @@ int MeetGap(const RowSpans& row, WeighedGap& of) {
     // alike show a repeated start ("Domaine de" ...), not where one
     // column's texts end ("AMERICAN AIRLINES INC", "FRONTIER AIRLINES INC").
     const bool startsAlike = std::fabs(g->start - start) <= kEdgeReach;
-    if (startsAlike && g->before == of.gap.before && g->opening == of.gap.opening) continue;
+    if (startsAlike && g->before == gap.before && Opening(row, *g) == Opening(of, gap)) continue;
     // A left-aligned column: its texts start at one place, however wide
     // the texts before them; only the widest of those may come close.
     // Within a word space of the widest text, texts of one kind after
@@ -236,13 +243,13 @@ int MeetGap(const RowSpans& row, WeighedGap& of) {
     // over a column of values.
     const bool alikeWidth = g->end - g->start <= widest;
     if (std::fabs(g->end - end) <= kEdgeReach &&
-        (alikeWidth || beyondWordSpace || ValueAfter(row, *g) == of.ValueAfterIt()))
+        (alikeWidth || beyondWordSpace || ValueAfter(row, *g) == ValueAfter(of, gap)))
       return 1;
     if (startsAlike && alikeWidth) return 1;
     if (!(alikeWidth || beyondWordSpace)) continue;
     // A right-aligned column of values: they end at one place, wherever
     // the wider gap before a shorter value starts.
-    if (std::fabs(g->after - of.gap.after) <= kEdgeReach && ValueAfter(row, *g) && of.ValueAfterIt()) return 1;
+    if (std::fabs(g->after - gap.after) <= kEdgeReach && ValueAfter(row, *g) && ValueAfter(of, gap)) return 1;
   }
   // A gap there but no edge in line with this one's (justified prose)
   // speaks against a column as text across it does.
@@ -385,10 +392,9 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
       if (!gap.wide || (gap.unit == 0 && gap.end - gap.start > row.size * kLooseJoinSizes)) continue;
       int edges = 0;
       int across = 0;
-      WeighedGap weighed{row, gap};
       // The count stops once the rows left cannot change the outcome.
       for (size_t i = 0; i < around.size(); ++i) {
-        const int meet = MeetGap(rows[around[i]], weighed);
+        const int meet = MeetGap(rows[around[i]], row, gap);
         edges += meet > 0 ? 1 : 0;
         across += meet < 0 ? 1 : 0;
         const int left = static_cast<int>(around.size() - i - 1);
