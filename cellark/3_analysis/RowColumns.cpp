@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "3_analysis/CBlankStyleCache.h"
+#include "3_analysis/ValueText.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ constexpr int kColumnMajority = 2;
 // An edge of another row counts where its gap is at most this many times
 // as wide (and the edge reach): columns are set apart alike on each row.
 constexpr float kWiderColumnGap = 3.0f;
+// A gap narrower than this many sizes may be a word space (a proportional
+// font's is 0.25 to 0.33 sizes, widened a little on a justified line): it
+// takes no evidence from the much wider gaps of other rows, where a word
+// of a heading or a title may start or end in line with a column by
+// chance. Columns set closer than this to the widest text before them
+// are not told apart.
+constexpr float kWordSpaceGapSizes = 0.5f;
 // Spaces inside one run that may part two columns: justified prose
 // widens its word spaces to two, a table set in spaces parts its columns
 // by more.
@@ -56,6 +65,11 @@ struct RowGap {
   size_t next;
   size_t unit;
   std::u16string_view before;  // the word before the gap
+  size_t openRun;   // where the text before it starts: run and character
+  size_t openUnit;
+  float after = 0.0f;  // where the text after it ends: the next wide gap
+  // Whether the text after it is a value, read when first asked (-1).
+  mutable signed char value = -1;
 };
 
 struct RowSpans {
@@ -92,6 +106,14 @@ std::u16string_view LastWord(const std::u16string& t, size_t end) {
   return std::u16string_view(t).substr(first, end - first);
 }
 
+// The first word of the text from `first` on.
+std::u16string_view FirstWord(const std::u16string& t, size_t first) {
+  while (first < t.size() && t[first] == u' ') ++first;
+  size_t end = first;
+  while (end < t.size() && t[end] != u' ') ++end;
+  return std::u16string_view(t).substr(first, end - first);
+}
+
 // A heading's number before its title ("3.2", "1.", then a capital) is one
 // text, however its title is set.
 bool NumbersItsTitle(std::u16string_view number, const std::u16string& t, size_t first) {
@@ -114,6 +136,8 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
   row.gaps.reserve(runs.size());
   float beforeSize = 0.0f;
   std::u16string_view lastWord;
+  size_t openRun = 0;
+  size_t openUnit = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     const CGRDXTextRun& run = *runs[k];
     const float s = run.GetStart();
@@ -124,9 +148,14 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       row.any = true;
       row.first = s;
       row.last = e;
+      openRun = k;
     } else if (s > row.last) {
       const bool wide = FGt(s - row.last, FMax(size, beforeSize) * kWordGapSizes);
-      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord});
+      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord, openRun, openUnit});
+      if (wide) {
+        openRun = k;
+        openUnit = 0;
+      }
     }
     if (e > row.last) row.last = e;
     beforeSize = size;
@@ -147,33 +176,80 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       }
       const float from = run.GetGlyphPosition(i);
       const float to = run.GetGlyphPosition(j);
-      if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes))
-        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i)});
+      if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes)) {
+        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i), openRun, openUnit});
+        openRun = k;
+        openUnit = j;
+      }
       i = j;
     }
   }
   std::sort(row.gaps.begin(), row.gaps.end(), [](const RowGap& a, const RowGap& b) { return a.start < b.start; });
+  float after = row.last;
+  for (auto g = row.gaps.rbegin(); g != row.gaps.rend(); ++g) {
+    g->after = after;
+    if (g->wide) after = g->start;
+  }
   return row;
 }
 
-// How a row meets the gap [start, end] of another: +1 an edge there (a wide
-// gap of its own overlapping it that starts or ends where it does), -1 text
-// across it or a gap out of line with it, 0 neither.
-int MeetGap(const RowSpans& row, float start, float end, std::u16string_view before) {
+// Whether the text after the gap, up to the next stretch of spaces that
+// may part columns, is a value; read once a gap, as each row is asked
+// about many gaps of the rows around it.
+bool ValueAfter(const RowSpans& row, const RowGap& gap) {
+  if (gap.value < 0) {
+    const std::u16string& t = row.block->Runs()[gap.next]->Text();
+    const size_t spaces = t.find(std::u16string(kSpacedColumnGap, u' '), gap.unit);
+    const bool value = gap.unit == 0 && spaces == std::u16string::npos
+                           ? IsValueText(t)
+                           : IsValueText(t.substr(gap.unit, spaces == std::u16string::npos ? spaces : spaces - gap.unit));
+    gap.value = value ? 1 : 0;
+  }
+  return gap.value != 0;
+}
+
+// The first word of the text before the gap.
+std::u16string_view Opening(const RowSpans& row, const RowGap& gap) {
+  return FirstWord(row.block->Runs()[gap.openRun]->Text(), gap.openUnit);
+}
+
+// How a row meets the gap of another: +1 an edge there (a wide gap of its
+// own overlapping it, the texts after both starting at one place, or the
+// texts before both ending at one place, or values after both ending at
+// one place), -1 text across it or a gap out of line with it, 0 neither.
+int MeetGap(const RowSpans& row, const RowSpans& of, const RowGap& gap) {
   if (!row.any) return 0;
+  const float start = gap.start;
+  const float end = gap.end;
   const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
                                    [](const RowGap& g, float x) { return g.end <= x; });
   bool open = false;
   // A gap much wider than this one is another row's column, not an edge
   // of this one: the words of a heading or a note over a table's columns.
   const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
+  const bool beyondWordSpace = end - start > of.size * kWordSpaceGapSizes;
   for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
     open = true;
-    // The same word before the gap on both rows shows a repeated start
-    // ("Domaine de" ...), not where one column's texts end.
-    if (g->wide && g->end - g->start <= widest && g->before != before &&
-        (std::fabs(g->start - start) <= kEdgeReach || std::fabs(g->end - end) <= kEdgeReach))
+    if (!g->wide) continue;
+    // The same first and last words before both gaps where they start
+    // alike show a repeated start ("Domaine de" ...), not where one
+    // column's texts end ("AMERICAN AIRLINES INC", "FRONTIER AIRLINES INC").
+    const bool startsAlike = std::fabs(g->start - start) <= kEdgeReach;
+    if (startsAlike && g->before == gap.before && Opening(row, *g) == Opening(of, gap)) continue;
+    // A left-aligned column: its texts start at one place, however wide
+    // the texts before them; only the widest of those may come close.
+    // Within a word space of the widest text, texts of one kind after
+    // both gaps (words after words) tell the column from a heading's word
+    // over a column of values.
+    const bool alikeWidth = g->end - g->start <= widest;
+    if (std::fabs(g->end - end) <= kEdgeReach &&
+        (alikeWidth || beyondWordSpace || ValueAfter(row, *g) == ValueAfter(of, gap)))
       return 1;
+    if (startsAlike && alikeWidth) return 1;
+    if (!(alikeWidth || beyondWordSpace)) continue;
+    // A right-aligned column of values: they end at one place, wherever
+    // the wider gap before a shorter value starts.
+    if (std::fabs(g->after - gap.after) <= kEdgeReach && ValueAfter(row, *g) && ValueAfter(of, gap)) return 1;
   }
   // A gap there but no edge in line with this one's (justified prose)
   // speaks against a column as text across it does.
@@ -309,17 +385,24 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
     // The rows of one table follow one another: the walk stops at a row
     // further from the last one than the neighbour reach. The rows are
     // the same for every gap of the row.
-    around.clear();
-    for (const int step : {-1, 1}) {
-      size_t k = r;
-      for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
-        if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
-        const size_t n = step < 0 ? k - 1 : k + 1;
-        const float reach = FMax(rows[k].size, rows[n].size) * kNeighbourRowSizes;
-        if (std::fabs(rows[n].y - rows[k].y) > reach) break;
-        k = n;
-        if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+    // A row with no row near enough (a totals row a few lines below its
+    // table) takes its nearest rows within the table reach and those that
+    // follow them.
+    for (const float firstSizes : {kNeighbourRowSizes, kTableRowSizes}) {
+      around.clear();
+      for (const int step : {-1, 1}) {
+        size_t k = r;
+        for (size_t taken = 0; taken < kColumnReachRows; ++taken) {
+          if (step < 0 ? k == 0 : k + 1 == rows.size()) break;
+          const size_t n = step < 0 ? k - 1 : k + 1;
+          const bool first = std::fabs(rows[k].y - row.y) <= kSameRow;
+          const float reach = FMax(rows[k].size, rows[n].size) * (first ? firstSizes : kNeighbourRowSizes);
+          if (std::fabs(rows[n].y - rows[k].y) > reach) break;
+          k = n;
+          if (std::fabs(rows[k].y - row.y) > kSameRow) around.push_back(k);
+        }
       }
+      if (!around.empty()) break;
     }
     if (around.size() < static_cast<size_t>(kFewestColumnRows)) continue;
     for (const RowGap& gap : row.gaps) {
@@ -328,7 +411,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
       int across = 0;
       // The count stops once the rows left cannot change the outcome.
       for (size_t i = 0; i < around.size(); ++i) {
-        const int meet = MeetGap(rows[around[i]], gap.start, gap.end, gap.before);
+        const int meet = MeetGap(rows[around[i]], row, gap);
         edges += meet > 0 ? 1 : 0;
         across += meet < 0 ? 1 : 0;
         const int left = static_cast<int>(around.size() - i - 1);

@@ -190,28 +190,91 @@ for source in sys.argv[1:]:
 
 
 class ColumnShapes(unittest.TestCase):
-    # column-shapes.pdf (bench/column_shapes_pdf.py): unruled columns set
-    # closer than the joins of a line's runs, and prose under them.
-    def setUp(self):
-        ws = convert("column-shapes").active
-        self.rows = [[v for v in row if v is not None] for row in values(ws)]
-        self.rows = [row for row in self.rows if row]
+    # column-shapes.pdf (bench/column_shapes_pdf.py), a sheet a page: unruled
+    # columns set closer than the joins of a line's runs, prose beside them,
+    # and runs a word gap apart or closer.
+    @classmethod
+    def setUpClass(cls):
+        cls.pages = [[row for row in ([v for v in row if v is not None] for row in values(ws)) if row]
+                     for ws in convert("column-shapes", "--no-continue").worksheets]
 
     def test_each_printed_cell_is_a_cell(self):
-        self.assertEqual(self.rows[0], ["Value date", "Description"])
-        self.assertEqual(self.rows[1], ["01/11/2026", "CARD PAYMENT SHOP"])
-        self.assertEqual(self.rows[8], ["2nd", "Leeds United", 38, "3rd", 9.5])
-        self.assertEqual(self.rows[11:14], [["Student 1", 4.5, 3.5], ["Week 1", 2.5, 1.5], ["Q1", 7.5, 6.5]])
+        rows = self.pages[0]
+        self.assertEqual(rows[0], ["Value date", "Description"])
+        self.assertEqual(rows[1], ["01/11/2026", "CARD PAYMENT SHOP"])
+        self.assertEqual(rows[8], ["2nd", "Leeds United", 38, "3rd", 9.5])
+        self.assertEqual(rows[11:14], [["Student 1", 4.5, 3.5], ["Week 1", 2.5, 1.5], ["Q1", 7.5, 6.5]])
 
     def test_prose_stays_whole(self):
-        self.assertEqual(self.rows[14:17], [["The 3rd season of the league ran from"],
-                                            ["August to May, with twenty clubs and"],
-                                            ["a final table settled on the 21st day."]])
+        self.assertEqual(self.pages[0][14:17], [["The 3rd season of the league ran from"],
+                                                ["August to May, with twenty clubs and"],
+                                                ["a final table settled on the 21st day."]])
 
     def test_text_set_in_spaces_stays_in_its_drawn_cell(self):
-        cells = [[" ".join(str(v).split()) for v in row] for row in self.rows[17:]]
+        cells = [[" ".join(str(v).split()) for v in row] for row in self.pages[0][17:]]
         self.assertEqual(cells, [["Phone", "Amount", "Lot"], ["555 0123 4567", "10,000 (1)", "12 500"],
                                  ["555 0199 2100", "8,250 (2)", "7 300"]])
+
+    def test_totals_row_leader_dots_and_raised_ordinals(self):
+        # A totals row four blank lines below its table keeps its label
+        # apart; leader dots stay with their label (however many are
+        # kept), the value three spaces on is a number; a raised suffix
+        # joins its number and nothing else.
+        rows = [[v.rstrip(". ") if isinstance(v, str) else v for v in row] for row in self.pages[1]]
+        self.assertEqual(rows, [
+            ["Cost", "Budget", "Spent"], ["Office supplies", 1200, 1150.4], ["Travel", 3500, 3212.75],
+            ["Training", 2000, 1980], ["Maintenance", 1750, 1602.1], ["Software", 4100, 4095.25],
+            ["Total for the year", 12550, 12040.5],
+            ["0.99", 1360, 1440], ["0.95", 272, 288], ["0.90", 136, 144], ["0.85", 90, 96], ["0.80", 68, 72],
+            ["1st", "Arsenal", 38, "8th", 12.5], ["2nd", "Leeds United", 38, "3rd", 9.5],
+            ["3rd", "Hull", 38, "11th", 7.5], ["21st", "Fulham", 38, "2nd", 6.5]])
+
+    def test_text_columns_closer_than_a_word_join(self):
+        self.assertEqual(self.pages[2][:9], [
+            ["Code", "Carrier", "Address"], ["AAL", "AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"],
+            ["SCX", "SUN COUNTRY AIRLINES", "2005 CARGO RD"], ["FFT", "FRONTIER AIRLINES LLC", "4545 AIRPORT WAY"],
+            ["AAY", "ALLEGIANT AIR", "1201 N TOWN CENTER DR"], ["RPA", "REPUBLIC AIRWAYS PLC", "8909 PURDUE RD"],
+            ["HAL", "HAWAIIAN AIRLINES LTD", "3375 KOAPAKA ST"], ["JBU", "JETBLUE AIRWAYS CORP", "2701 QUEENS PLAZA N"],
+            ["GTI", "ATLAS AIR WORLDWIDE", "2000 WESTCHESTER AVE"]])
+
+    def test_the_same_words_justified_stay_whole(self):
+        # Widened word gaps may keep more than one space.
+        lines = [[" ".join(str(v).split()) for v in row] for row in self.pages[2][9:14]]
+        self.assertEqual(lines, [["AMERICAN AIRLINES INC AND SUN COUNTRY AIRLINES"],
+                                 ["FLY FROM 7100 TERMINAL DRIVE AND 2005 CARGO RD"],
+                                 ["WITH JETBLUE AIRWAYS CORP AND ALLEGIANT AIR FROM"],
+                                 ["1201 N TOWN CENTER DR AND 4545 AIRPORT WAY TO"],
+                                 ["HAWAIIAN AIRLINES LTD FLIES FROM 3375 KOAPAKA ST."]])
+
+    def test_a_word_gap_is_a_space_and_kerning_none(self):
+        # Runs 0.15 to 0.3 sizes apart, quotes and the euro sign at their
+        # edges; a TJ kerned inside its words; characters a run each, spaces
+        # not drawn, and a raised suffix among them.
+        self.assertEqual(self.pages[2][14:], [
+            ["copy with \u2018*.\u2019 and the rest"], ["the files\u201d means any"],
+            ["this section \u201cEntitled Notes\u201d"], ["priced in \u20ac or pounds"], ["Words kerned Today"],
+            ["Drawn one by one"], ["closing on 23rd July"]])
+
+    def test_one_shared_edge_makes_a_column(self):
+        # Names ending alike before a left-aligned column; a column only
+        # its widest text comes close to; a phone 0.8 sizes after the
+        # widest address.
+        pages = self.pages[3]
+        self.assertEqual([row[1:] for row in pages[1:8]], [
+            ["AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"], ["ALASKA AIRLINES INC", "19300 PACIFIC HWY S"],
+            ["FRONTIER AIRLINES INC", "4545 AIRPORT WAY"], ["ALLEGIANT AIR", "1201 N TOWN CENTER DR"],
+            ["REPUBLIC AIRWAYS INC", "8909 PURDUE RD"], ["HAWAIIAN AIRLINES INC", "3375 KOAPAKA ST"],
+            ["JETBLUE AIRWAYS CORP", "2701 QUEENS PLAZA N"]])
+        self.assertEqual(pages[10], ["AMERICAN AIRLINES INC", "7100 TERMINAL DRIVE"])
+        self.assertEqual(pages[19], ["AAY", "ALLEGIANT AIR", "1201 N TOWN CENTER DR", "702-505-8888"])
+        self.assertTrue(all(len(row) == 4 for row in pages[15:]))
+
+    def test_total_label_close_to_right_aligned_values(self):
+        # Under its table and four blank lines below it.
+        rows = self.pages[4]
+        self.assertEqual(len(rows), 14)
+        for total in (rows[6], rows[13]):
+            self.assertEqual(total, ["Total for the year", 12550, 12040.5])
 
 
 class MakeSamples(unittest.TestCase):

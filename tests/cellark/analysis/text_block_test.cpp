@@ -525,6 +525,70 @@ TEST(TextBlockColumns, JustifiedSpacesInLineAreNoColumn) {
   }
 }
 
+// A column's texts share one edge on most rows, whatever the other side
+// does: names ending alike before a left-aligned column, a column where
+// only the widest text before it comes close, right-aligned values after
+// labels of any width (a totals row under its table or lines below it).
+// A word of a heading or a title in line with a column by chance stays, and
+// so do rows that start with the same words.
+TEST(TextBlockColumns, OneSharedEdgeMakesAColumn) {
+  using Row = std::vector<std::pair<std::u16string, float>>;  // texts and starts, 5 points a character
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;  // baselines 12 points apart
+    size_t row;             // the row checked, set `below` points lower
+    float below;
+    std::vector<std::string> cells;
+  };
+  // Names at 10, the widest 105 wide, addresses 1.2 sizes after it.
+  auto carriers = [](std::vector<std::u16string> names) {
+    std::vector<Row> rows;
+    for (const std::u16string& name : names) rows.push_back({{name, 10}, {u"7100 TERMINAL DR", 127}});
+    return rows;
+  };
+  // Labels at 10, values ending at 136; the total's 0.6 sizes after it.
+  const std::vector<Row> costs = {{{u"Office", 10}, {u"950", 121}},    {{u"Travel", 10}, {u"3,500", 111}},
+                                  {{u"Training", 10}, {u"600", 121}},  {{u"Software", 10}, {u"5,750", 111}},
+                                  {{u"Total for the year", 10}, {u"12,550", 106}}};
+  std::vector<Row> title = costs;
+  title.insert(title.begin(), Row{{u"Costs of the year", 18}, {u"(2024)", 106}});
+  // A title's last word and a heading's word 0.3 sizes after the one
+  // before them, where a column of values ends or starts.
+  const std::vector<Row> heading = {{{u"in the sample", 10}, {u"that", 78}}, {{u"Austria", 10}, {u"158", 78}},
+                                    {{u"Australia", 10}, {u"284", 78}},      {{u"Azerbaijan", 10}, {u"169", 78}},
+                                    {{u"Belgium", 10}, {u"150", 78}}};
+  const Case cases[] = {
+      {"names ending alike",
+       carriers({u"AMERICAN AIRLINES INC", u"FRONTIER AIRLINES INC", u"HAWAIIAN AIRLINES INC", u"REPUBLIC AIRWAYS INC",
+                 u"ALASKA AIRLINES INC", u"ALLEGIANT AIR", u"JETBLUE AIRWAYS CORP"}),
+       0, 0, {"AMERICAN AIRLINES INC", "7100 TERMINAL DR"}},
+      {"only the widest close",
+       carriers({u"ALLEGIANT AIR", u"AMERICAN AIRLINES INC", u"ALASKA AIRLINES", u"DELTA AIR LINES",
+                 u"FRONTIER AIRLINES", u"JETBLUE AIRWAYS"}),
+       1, 0, {"AMERICAN AIRLINES INC", "7100 TERMINAL DR"}},
+      {"total under its table", costs, 4, 0, {"Total for the year", "12,550"}},
+      {"total lines below", costs, 4, 48, {"Total for the year", "12,550"}},
+      {"title ending at the values' edge", title, 0, 0, {"Costs of the year (2024)"}},
+      {"heading word over values", heading, 0, 0, {"in the sample that"}},
+      {"repeated start",
+       {{{u"Domaine de", 10}, {u"Chevalier", 63}},
+        {{u"Domaine de", 10}, {u"la Solitude", 63}},
+        {{u"Domaine de", 10}, {u"Grandmaison", 63}},
+        {{u"Domaine de", 10}, {u"Fieuzal", 63}}},
+       0, 0, {"Domaine de Chevalier"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CTextRunList> rows;
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      const float y = 100 + 12.0f * static_cast<float>(r) + (r == c.row ? c.below : 0.0f);
+      CTextRunList runs;
+      for (const auto& [text, start] : c.rows[r]) runs.push_back(MakeRun(text, start, y, 10, 5));
+      rows.push_back(runs);
+    }
+    EXPECT_EQ(ComposeRows(rows)[c.row], c.cells) << c.what;
+  }
+}
+
 // An ordinal is a value: a column of positions beside names and a column of
 // best places beside counts stay apart; in prose it reads on with its words.
 TEST(TextBlockColumns, OrdinalsAreValues) {
