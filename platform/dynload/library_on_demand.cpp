@@ -6,16 +6,7 @@ namespace dynload {
 
 namespace {
 
-// The sanitizers' runtimes refuse a library bound within itself. g++ names
-// them by macro, clang by feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DYNLOAD_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define DYNLOAD_UNDER_SANITIZER 1
-#endif
-#endif
-#ifdef DYNLOAD_UNDER_SANITIZER
 constexpr int kBoundWithin = 0;
 #else
 constexpr int kBoundWithin = RTLD_DEEPBIND;
