@@ -17,15 +17,10 @@
 // Defines `const Table* Name()`: the table of LIST's entries, filled from
 // the library soname on the first call (which later callers wait for);
 // nullptr when the library or one of the entries is missing.
-#define DYNLOAD_DEFINE_TABLE(Table, Name, soname, LIST) \
-  DYNLOAD_DEFINE_TABLE_OPENED_BY(Table, Name, soname, LIST, ::dynload::OpenLibrary)
-
-// As DYNLOAD_DEFINE_TABLE, the library opened by `open` (OpenLibrary or
-// OpenLibraryBoundWithin).
-#define DYNLOAD_DEFINE_TABLE_OPENED_BY(Table, Name, soname, LIST, open) \
+#define DYNLOAD_DEFINE_TABLE(Table, Name, soname, LIST)      \
   namespace {                                                \
   std::optional<Table> Fill##Name() {                        \
-    void* library = open(soname);                            \
+    void* library = ::dynload::OpenLibrary(soname);          \
     if (library == nullptr) return std::nullopt;             \
     Table table;                                             \
     bool found = true;                                       \

@@ -10,9 +10,6 @@ constexpr char kSoname[] = "liblcms2.so.2";
 
 }  // namespace
 
-// Little CMS calls most of its own functions through its symbol table, and
-// shares no memory block and no stream with us: bound within itself it
-// opens in about 40 % fewer instructions (340 to 207 thousand).
-DYNLOAD_DEFINE_TABLE_OPENED_BY(Lcms2Entries, Lcms2, kSoname, DYNLOAD_LCMS2_ENTRIES, OpenLibraryBoundWithin)
+DYNLOAD_DEFINE_TABLE(Lcms2Entries, Lcms2, kSoname, DYNLOAD_LCMS2_ENTRIES)
 
 }  // namespace dynload
