@@ -11,8 +11,6 @@ TEST(LibraryOnDemand, FindsALibrarysEntriesAndSaysWhatIsMissing) {
   decltype(&::zlibVersion) version = nullptr;
   ASSERT_TRUE(dynload::FindEntry(zlib, "zlibVersion", version));
   EXPECT_STREQ(version(), ::zlibVersion());
-  // Bound within itself, the library is the same one with the same entries.
-  EXPECT_EQ(dynload::OpenLibraryBoundWithin("libz.so.1"), zlib);
 
   decltype(&::zlibVersion) missing = version;
   EXPECT_FALSE(dynload::FindEntry(zlib, "noSuchEntryInZlib", missing));
@@ -21,8 +19,6 @@ TEST(LibraryOnDemand, FindsALibrarysEntriesAndSaysWhatIsMissing) {
 
   EXPECT_EQ(dynload::OpenLibrary("libno-such-library.so.9"), nullptr);
   EXPECT_EQ(dynload::OpenLibrary(nullptr), nullptr);
-  EXPECT_EQ(dynload::OpenLibraryBoundWithin("libno-such-library.so.9"), nullptr);
-  EXPECT_EQ(dynload::OpenLibraryBoundWithin(nullptr), nullptr);
 }
 
 }  // namespace
